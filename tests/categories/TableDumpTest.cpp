@@ -1,0 +1,185 @@
+// The raw table dumps sms.csv and Contacts.csv: field formats, row ids of
+// deleted rows, the replaced fields of deleted messages and line ends.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <fstream>
+#include <iterator>
+
+#include "engine/categories/ContactsReader.h"
+#include "engine/categories/MessagesReader.h"
+#include "engine/sqlite/AppleTime.h"
+#include "tests/categories/PhoneFixture.h"
+
+namespace fq::test {
+namespace {
+
+using builder::MessageLayout;
+using builder::MessageRow;
+
+constexpr int64_t kBase = 573091200;
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Lines without their CR LF; fails when a line does not end with it.
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start)) {
+    EXPECT_TRUE(end > start && text[end - 1] == '\r') << "line without CR LF";
+    lines.push_back(text.substr(start, end - start - 1));
+  }
+  EXPECT_EQ(start, text.size()) << "text after the last line end";
+  return lines;
+}
+
+// Fields of a line whose quoted texts hold no comma.
+std::vector<std::string> splitFields(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (size_t comma = line.find(','); comma != std::string::npos; start = comma + 1, comma = line.find(',', start)) {
+    fields.push_back(line.substr(start, comma - start));
+  }
+  fields.push_back(line.substr(start));
+  return fields;
+}
+
+MessageRow messageRow(int64_t rowId, std::string text, std::string accountGuid, bool fromMe = false) {
+  MessageRow m;
+  m.rowId = rowId;
+  char guid[40];
+  std::snprintf(guid, sizeof guid, "AAAAAAAA-BBBB-CCCC-DDDD-%012llX", static_cast<unsigned long long>(rowId));
+  m.guid = guid;
+  m.text = std::move(text);
+  m.handleRowId = 1;
+  m.accountGuid = std::move(accountGuid);
+  m.appleSeconds = kBase + rowId * 60;
+  m.fromMe = fromMe;
+  return m;
+}
+
+class TableDumpTest : public PhoneFixture {};
+
+TEST_F(TableDumpTest, SmsCsvWritesLiveRowsFieldByField) {
+  constexpr auto layout = MessageLayout::Seconds38;
+  auto statements = builder::CreateMessageTables(layout);
+  MessageRow quoted = messageRow(1, "He said \"hi\" and it's fine", "");
+  quoted.attributedBody = {0x04, 0x0B, 0xFF};
+  statements.push_back(builder::InsertMessage(layout, quoted));
+  statements.push_back(builder::InsertMessage(layout, messageRow(2, "second", "", true)));
+  const auto csv = folder() / "sms.csv";
+  ASSERT_EQ(writeMessagesCsv(writeDatabase("sms.db", statements), csv, 20000), 0);
+
+  const auto lines = splitLines(readFile(csv));
+  ASSERT_EQ(lines.size(), 2u);  // no header line
+  const auto f = splitFields(lines[0]);
+  ASSERT_EQ(f.size(), 38u);
+  EXPECT_EQ(f[0], "1");
+  EXPECT_EQ(f[1], "\"AAAAAAAA-BBBB-CCCC-DDDD-000000000001\"");
+  EXPECT_EQ(f[2], "\"He said \"\"hi\"\" and it''s fine\"");
+  EXPECT_EQ(f[3], "0");      // the stored constant 0
+  EXPECT_EQ(f[4], "NULL");
+  EXPECT_EQ(f[5], "1");      // handle 1, the stored constant 1
+  EXPECT_EQ(f[8], "040bff");  // attributed body as hexadecimal
+  EXPECT_EQ(f[9], "10");
+  EXPECT_EQ(f[11], "\"iMessage\"");
+  EXPECT_EQ(f[15], std::to_string(kBase + 60));
+  EXPECT_EQ(f[19], "1");
+  EXPECT_EQ(f[37], "NULL");  // the last column has no comma after it
+  const auto second = splitFields(lines[1]);
+  EXPECT_EQ(second[0], "2");
+  EXPECT_EQ(second[21], "1");
+
+  // A second export appends.
+  ASSERT_EQ(writeMessagesCsv(folder() / "sms.db", csv, 20000), 0);
+  EXPECT_EQ(splitLines(readFile(csv)).size(), 4u);
+}
+
+TEST_F(TableDumpTest, SmsCsvGivesDeletedRowsNewIdsAndGuids) {
+  constexpr auto layout = MessageLayout::Seconds38;
+  const std::string account = "0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9";
+  auto statements = builder::CreateMessageTables(layout);
+  statements.push_back(builder::InsertMessage(layout, messageRow(1, "live one", account)));
+  statements.push_back(builder::InsertMessage(layout, messageRow(2, "deleted and well formed", account)));
+  statements.push_back(builder::InsertMessage(layout, messageRow(3, "live three", account)));
+  statements.push_back(builder::InsertMessage(layout, messageRow(4, "deleted with a damaged account", "not a guid")));
+  statements.push_back(builder::InsertMessage(layout, messageRow(5, "live five", account)));
+  const auto sms = writeDatabase("sms.db", statements, {"DELETE FROM message WHERE ROWID IN (2, 4)"});
+  const auto csv = folder() / "sms.csv";
+  const int64_t before = static_cast<int64_t>(std::time(nullptr)) - kAppleEpochOffset;
+  ASSERT_EQ(writeMessagesCsv(sms, csv, 254), 0);
+  const int64_t after = static_cast<int64_t>(std::time(nullptr)) - kAppleEpochOffset;
+
+  std::vector<std::vector<std::string>> deleted;
+  std::vector<std::string> liveIds;
+  for (const auto& line : splitLines(readFile(csv))) {
+    auto f = splitFields(line);
+    ASSERT_EQ(f.size(), 38u) << line;
+    if (f[0] == "1" || f[0] == "3" || f[0] == "5") {
+      liveIds.push_back(f[0]);
+      EXPECT_EQ(f[1].substr(0, 9), "\"AAAAAAAA");
+    } else {
+      deleted.push_back(std::move(f));
+    }
+  }
+  EXPECT_THAT(liveIds, ::testing::ElementsAre("1", "3", "5"));
+  // Only the row whose account GUID is well formed is written.
+  ASSERT_EQ(deleted.size(), 1u);
+  const auto& d = deleted[0];
+  EXPECT_EQ(d[0], "255");
+  EXPECT_EQ(d[1], "\"27B99F78-F6F0-475F-8BA1-0000000000FF\"");
+  EXPECT_EQ(d[2], "\"deleted and well formed\"");
+  EXPECT_EQ(d[19], "1");
+  EXPECT_EQ(d[26], "1");  // not from me
+  EXPECT_GE(std::stoll(d[15]), before);
+  EXPECT_LE(std::stoll(d[15]), after);
+  EXPECT_EQ(d[16], d[15]);
+}
+
+TEST_F(TableDumpTest, ContactsCsvQuotesAndNumbersRows) {
+  constexpr auto layout = builder::ContactLayout::Columns26;
+  builder::ContactRow boss;
+  boss.rowId = 1;
+  boss.first = "Kate O'Neil";
+  boss.last = "The \"Boss\"";
+  boss.phone = builder::PhoneSpellings("5550104477");
+  builder::ContactRow gone;
+  gone.rowId = 2;
+  gone.first = "Jordan";
+  gone.last = "Blake";
+  gone.phone = builder::PhoneSpellings("5550107711");
+  builder::ContactRow live;
+  live.rowId = 3;
+  live.first = "Sam";
+  live.phone = "5550109876 ";
+  const auto book = writeDatabase("AddressBook.sqlitedb",
+                                  {builder::CreateContactTable(layout), builder::InsertContact(layout, boss),
+                                   builder::InsertContact(layout, gone), builder::InsertContact(layout, live)},
+                                  {"DELETE FROM ABPersonFullTextSearch_content WHERE docid = 2"});
+  const auto csv = folder() / "Contacts.csv";
+  ASSERT_EQ(writeContactsCsv(book, csv, 20000), 0);
+  const auto lines = splitLines(readFile(csv));
+  ASSERT_GE(lines.size(), 2u);
+  const auto f = splitFields(lines[0]);
+  ASSERT_EQ(f.size(), 26u);
+  EXPECT_EQ(f[0], "1");
+  EXPECT_EQ(f[1], "\"Kate O''Neil\"");
+  EXPECT_EQ(f[2], "\"The \"\"Boss\"\"\"");
+  EXPECT_EQ(f[3], "NULL");
+  EXPECT_EQ(f[17], "\"" + builder::PhoneSpellings("5550104477") + "\"");
+  EXPECT_EQ(f[25], "NULL");
+  EXPECT_EQ(splitFields(lines[1])[0], "3");
+  // The deleted contact, when carved, continues from the highest row id.
+  for (size_t i = 2; i < lines.size(); ++i) {
+    const auto d = splitFields(lines[i]);
+    EXPECT_EQ(d[0], std::to_string(20000 + static_cast<int64_t>(i) - 1));
+    EXPECT_THAT(lines[i], ::testing::HasSubstr("\"Jordan\",\"Blake\""));
+  }
+}
+
+}  // namespace
+}  // namespace fq::test
