@@ -3,10 +3,12 @@
 // SQLite, whether it is cut short (fewer pages than its header counts, or a
 // last page that ends early), and which parts a reading must skip (a cut free
 // list, table b-tree or overflow chain). The readers keep reading what is
-// there; this says what a person must be told about it.
+// there; this says what a person must be told about it. A database is read
+// with its write-ahead log, and what of the log had to be left out is damage too.
 #include <cstdint>
-#include <filesystem>
 #include <string>
+
+#include "engine/sqlite/DatabaseFile.h"
 
 namespace fq {
 
@@ -15,6 +17,6 @@ struct DatabaseCheck {
   std::string damage;      // empty when nothing is missing
 };
 
-DatabaseCheck CheckDatabaseFile(const std::filesystem::path& path);
+DatabaseCheck CheckDatabaseFile(const DatabaseFile& database);
 
 }  // namespace fq

@@ -39,6 +39,9 @@ void SqliteFileReader::close() {
   m_pageSize = 0;
   m_usableSize = 0;
   m_pageCount = 0;
+  m_filePageCount = 0;
+  m_log.close();
+  m_logDamage.clear();
   m_textEncoding = TextEncoding::Utf8;
   m_freeLeafPages.clear();
   m_freeListDamage.clear();
@@ -47,26 +50,43 @@ void SqliteFileReader::close() {
   m_cachedIndex.clear();
 }
 
-int32_t SqliteFileReader::open(const std::filesystem::path& path) {
+int32_t SqliteFileReader::open(const DatabaseFile& database) {
   close();
-  File file = File::OpenRead(path);
+  File file = File::OpenRead(database.path);
   // Anything but a regular file (a folder, a FIFO, a device) is no database.
   if (!file.ok()) return file.error() == EISDIR || file.error() == EINVAL ? kInvalid : file.error();
   const int64_t size = file.size();
   if (size < 0) return kInvalid;
   m_file = std::move(file);
+  // A log that cannot be read leaves the file to be read alone, and says so.
+  if (!database.log.empty()) {
+    if (const int32_t r = m_log.open(database.log); r != kOk) {
+      m_log.close();
+      m_logDamage = "write-ahead log not read: " + std::string(std::strerror(r));
+    }
+  }
   const int32_t result = readHeaderAndFreeList(size);
   if (result != kOk) close();
   return result;
 }
 
-int32_t SqliteFileReader::openMemory(std::span<const uint8_t> bytes) {
+int32_t SqliteFileReader::openMemory(std::span<const uint8_t> bytes, std::span<const uint8_t> log) {
   close();
   m_memory = bytes;
   m_memoryOpen = true;
+  if (!log.empty()) m_log.openMemory(log);
   const int32_t result = readHeaderAndFreeList(static_cast<int64_t>(bytes.size()));
   if (result != kOk) close();
   return result;
+}
+
+std::vector<uint8_t> SqliteFileReader::firstPageFromLog() const {
+  std::vector<uint8_t> page;
+  const uint32_t frame = m_log.changesDatabase() ? m_log.frameOf(0) : 0;
+  if (frame == 0) return page;
+  page.resize(m_log.pageSize());
+  if (m_log.readFrame(frame, page) != kOk) page.clear();
+  return page;
 }
 
 int32_t SqliteFileReader::readAt(uint64_t offset, std::span<uint8_t> out) const {
@@ -83,9 +103,23 @@ int32_t SqliteFileReader::readAt(uint64_t offset, std::span<uint8_t> out) const 
 
 int32_t SqliteFileReader::readHeaderAndFreeList(int64_t fileSize) {
   uint8_t head[512] = {};
-  const size_t headSize = static_cast<size_t>(std::min<int64_t>(fileSize, 512));
+  size_t headSize = static_cast<size_t>(std::min<int64_t>(fileSize, 512));
   if (readAt(0, std::span<uint8_t>(head, headSize)) != kOk) return kInvalid;
   const std::span<const uint8_t> header(head, sizeof head);
+  // Page 1 is the log's when the log commits it; the file's own header still
+  // names the page size, and a log of another page size is not this
+  // database's. A database whose file was never checkpointed is all in its log.
+  if (m_log.changesDatabase()) {
+    const uint32_t filePageSize = readBe16(header, 16) == 1 ? 65536 : readBe16(header, 16);
+    if (hasMagic(std::span<const uint8_t>(head, headSize)) && filePageSize != m_log.pageSize()) {
+      m_log.close();
+      m_logDamage = "write-ahead log not read: its page size differs from the database's";
+    } else if (const std::vector<uint8_t> first = firstPageFromLog(); first.size() >= sizeof head) {
+      std::memcpy(head, first.data(), sizeof head);
+      headSize = sizeof head;
+    }
+  }
+  if (m_logDamage.empty()) m_logDamage = m_log.damage();
   if (!hasMagic(std::span<const uint8_t>(head, headSize))) return kInvalid;
 
   // The stored value 1 means 65536; anything that is not a power of two from
@@ -99,7 +133,8 @@ int32_t SqliteFileReader::readHeaderAndFreeList(int64_t fileSize) {
   // how much of a payload stays on its page. A value SQLite would refuse is ignored.
   const uint32_t reserved = header[20];
   m_usableSize = (pageSize - reserved >= 480) ? pageSize - reserved : pageSize;
-  m_pageCount = static_cast<uint32_t>(std::min<int64_t>(fileSize / pageSize, UINT32_MAX));
+  m_filePageCount = static_cast<uint32_t>(std::min<int64_t>(fileSize / pageSize, UINT32_MAX));
+  m_pageCount = m_log.changesDatabase() ? m_log.committedPages() : m_filePageCount;
   m_textEncoding = textEncodingOf(readBe32(header, 56));
   // Pages in memory are read in place; a file gets a cache of a fixed size in
   // bytes, whatever its page size, and no larger than the file. Its memory is
@@ -161,9 +196,29 @@ int32_t SqliteFileReader::readPage(uint32_t index, std::vector<uint8_t>& buffer)
   return kOk;
 }
 
+int32_t SqliteFileReader::readFilePage(uint32_t index, std::vector<uint8_t>& buffer) const {
+  if (m_pageSize == 0) return kInvalid;
+  if (index >= m_filePageCount) return kShortRead;
+  buffer.resize(m_pageSize);
+  return readAt(uint64_t{index} * m_pageSize, buffer);
+}
+
+int32_t SqliteFileReader::readLogFrame(uint32_t frameNumber, std::vector<uint8_t>& buffer) const {
+  if (m_log.pageSize() == 0 || m_log.pageSize() != m_pageSize) return kInvalid;
+  buffer.resize(m_pageSize);
+  return m_log.readFrame(frameNumber, buffer);
+}
+
 int32_t SqliteFileReader::viewPage(uint32_t index, std::span<const uint8_t>& page) const {
   page = {};
   if (m_memoryOpen) {
+    if (m_log.changesDatabase()) {
+      if (index >= m_pageCount) return kShortRead;
+      if (const uint32_t frame = m_log.frameOf(index); frame != 0) {
+        page = m_log.frameInMemory(frame);
+        return page.empty() ? kShortRead : kOk;
+      }
+    }
     const uint64_t offset = uint64_t{index} * m_pageSize;
     if (offset > m_memory.size() || m_pageSize > m_memory.size() - offset) return kShortRead;
     page = m_memory.subspan(static_cast<size_t>(offset), m_pageSize);
@@ -181,6 +236,20 @@ int32_t SqliteFileReader::viewPage(uint32_t index, std::span<const uint8_t>& pag
 int32_t SqliteFileReader::readIntoCache(uint32_t index) const {
   const size_t slots = m_cachedIndex.size();
   const size_t first = index % slots;
+  // With a log, the database ends where its last commit says, and a page the
+  // log holds is read from there, alone.
+  uint32_t nextLogged = UINT32_MAX;
+  if (m_log.changesDatabase()) {
+    if (index >= m_pageCount) return kShortRead;
+    if (const uint32_t frame = m_log.frameOf(index); frame != 0) {
+      m_cachedIndex[first] = UINT32_MAX;
+      const std::span<uint8_t> bytes(m_cacheBytes.get() + first * m_pageSize, m_pageSize);
+      if (m_log.readFrame(frame, bytes) != kOk) return kShortRead;
+      m_cachedIndex[first] = index;
+      return kOk;
+    }
+    nextLogged = m_log.nextLoggedPage(index);
+  }
   // A miss just past the last run continues a walk through the file and
   // reads further ahead each time; any other starts small again, so reads
   // that jump about do not copy much more than they use.
@@ -191,8 +260,9 @@ int32_t SqliteFileReader::readIntoCache(uint32_t index) const {
   // was opened, or before a page already there. A page beyond the file's end
   // is read alone, which fails unless the file has grown.
   size_t run = 1;
-  if (index < m_pageCount) {
-    const size_t limit = std::min({slots - first, size_t{m_pageCount - index}, m_runPages});
+  if (index < m_filePageCount && index < m_pageCount) {
+    const size_t limit = std::min({slots - first, size_t{std::min(m_filePageCount, m_pageCount) - index},
+                                   size_t{nextLogged - index}, m_runPages});
     while (run < limit && m_cachedIndex[first + run] != index + run) ++run;
   }
   std::fill_n(m_cachedIndex.begin() + static_cast<std::ptrdiff_t>(first), run, UINT32_MAX);
