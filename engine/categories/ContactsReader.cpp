@@ -149,7 +149,10 @@ int32_t readContacts(const std::filesystem::path& addressBookPath, bool newerTha
   if (open == kOk) DecodeContactTable(reader, contacts);
   std::vector<ContactRecord> kept;
   for (ContactRecord& contact : contacts) {
-    if (contact.phone.empty()) continue;
+    // A card with neither a number nor an e-mail address is no one to reach
+    // (and what free space most often yields); one with only an address is a
+    // person the phone kept.
+    if (contact.phone.empty() && contact.email.find('@') == std::string::npos) continue;
     if (contact.name.empty()) contact.name = "No Name";
     contact.phone = CleanPhoneSpellings(contact.phone);
     kept.push_back(std::move(contact));

@@ -12,9 +12,9 @@
 
 namespace fq {
 
-// Reads the address book into `contacts` (sorted by name; contacts without a
-// phone dropped) and stores the highest contact row id seen into
-// `highestRowId`. 0 or the open error.
+// Reads the address book into `contacts` (sorted by name; contacts with
+// neither a phone nor an e-mail address dropped) and stores the highest
+// contact row id seen into `highestRowId`. 0 or the open error.
 int32_t readContacts(const std::filesystem::path& addressBookPath, bool newerThan11,
                      std::vector<ContactRecord>& contacts, int64_t& highestRowId);
 

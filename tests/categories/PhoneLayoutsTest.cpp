@@ -60,6 +60,7 @@ const Lines kMessages = sorted({
 });
 
 const Lines kContacts = sorted({
+    "0|Alex Rivers|",  // only an e-mail address
     "0|Dr. Priya Natarajan|(555) 016-3300",
     "0|Mia Chen|(555) 010-4477",
     "0|No Name|(555) 014-2200",

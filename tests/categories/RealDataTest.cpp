@@ -159,8 +159,10 @@ TEST_F(RealDataTest, AddressBookContactsAgreeWithTheLibrary) {
   for (const Row& r : query(path,
                             "SELECT c0First, c1Last, c6Organization, c16Phone, c17Email, c18Address, "
                             "c19SocialProfile, c20URL, rowid FROM ABPersonFullTextSearch_content")) {
-    // Contacts without any phone text are dropped.
-    if (!r[3] || r[3]->empty()) {
+    // Contacts without any phone text or e-mail address are dropped; one
+    // with only an address is kept, without a number.
+    const bool noPhone = !r[3] || r[3]->empty();
+    if (noPhone && r[4].value_or("").find('@') == std::string::npos) {
       EXPECT_EQ(phoneOfRow.count(r[8].value_or("")), 0u) << "row " << r[8].value_or("") << " has no phone";
       continue;
     }
@@ -171,15 +173,15 @@ TEST_F(RealDataTest, AddressBookContactsAgreeWithTheLibrary) {
     if (c.name.empty()) c.name = "No Name";
     c.company = r[2].value_or("");
     const auto phone = phoneOfRow.find(r[8].value_or(""));
-    ASSERT_NE(phone, phoneOfRow.end()) << "row " << r[8].value_or("") << " has a phone: " << *r[3];
-    c.phone = phone->second;
+    ASSERT_EQ(phone != phoneOfRow.end(), !noPhone) << "row " << r[8].value_or("");
+    if (!noPhone) c.phone = phone->second;
     c.email = r[4].value_or("");
     c.address = r[5].value_or("");
     c.social = r[6].value_or("");
     c.url = r[7].value_or("");
     expected.push_back(c);
   }
-  ASSERT_EQ(expected.size(), 6u);
+  ASSERT_EQ(expected.size(), 7u);
   // Each number whole as the phone shows it, once.
   const auto person = std::find_if(contacts.begin(), contacts.end(),
                                    [](const ContactRecord& c) { return c.name == "This Is DFIR Two"; });
@@ -193,6 +195,7 @@ TEST_F(RealDataTest, AddressBookContactsAgreeWithTheLibrary) {
                         {"No Name", "1-800-MY-APPLE"},
                         {"This Is DFIR Two", "(919) 888-7386"},
                         {"This Is DFIR Two", "(919) 888-7386"},
+                        {"ThisIs DFIRThree", ""},
                         {"Thom De'Fer", "(919) 802-7080"}}));
   for (const ContactRecord& e : expected) {
     const auto same = [&](const ContactRecord& c) { return c.deleted == 0 && c == e; };

@@ -71,7 +71,7 @@ void expectDemoCategories(const CategoryLists& lists) {
   EXPECT_EQ(messages.first, 7u);
   EXPECT_GE(messages.second, 1u);
   const auto contacts = liveAndDeleted(lists.contacts);
-  EXPECT_EQ(contacts.first, 4u);  // Alex has no phone and is dropped
+  EXPECT_EQ(contacts.first, 5u);  // Alex, with only an e-mail address, too
   EXPECT_GE(contacts.second, 1u);
   const auto calls = liveAndDeleted(lists.calls);
   EXPECT_EQ(calls.first, 4u);
