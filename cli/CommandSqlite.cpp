@@ -63,6 +63,11 @@ int runSqlite(const SqliteOptions& options) {
                  options.file.c_str(), r);
     return 1;
   }
+  // What of the write-ahead log had to be left out: the rows shown are the
+  // database up to the log's last valid commit.
+  if (!reader.logDamage().empty()) {
+    std::fprintf(stderr, "fernquill-cli: %s: %s\n", options.file.c_str(), reader.logDamage().c_str());
+  }
   bool found = false;
   for (const TableSchema& schema : ListTables(reader)) {
     if (!options.table.empty() && schema.name != options.table) continue;

@@ -24,12 +24,13 @@ struct Closer {
   void operator()(sqlite3* db) const { sqlite3_close(db); }
 };
 
-// The connection is read-only and immutable like every other, and used by this
+// The connection is read-only and immutable like every other (with the
+// manifest's write-ahead log applied when there is one), and used by this
 // thread alone: without the connection's mutex each column read is a plain call
 // instead of a lock and an unlock, a third of the library's time on a large index.
 std::unique_ptr<sqlite3, Closer> OpenManifest(const std::filesystem::path& path, int& result) {
   sqlite3* db = nullptr;
-  result = sqlite3_open_v2(ReadOnlyDatabase::ImmutableUri(path).c_str(), &db,
+  result = sqlite3_open_v2(ReadOnlyDatabase::DatabaseUri(path).c_str(), &db,
                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
   std::unique_ptr<sqlite3, Closer> owned(db);  // closed even when the open failed, as the library asks
   if (result != SQLITE_OK) owned.reset();

@@ -1,6 +1,7 @@
 #pragma once
 // File ids of the phone databases the category readers need; each id is the
-// SHA-1 of the key in the comment beside it.
+// SHA-1 of the key in the comment beside it. A database's write-ahead log is
+// stored as a file of its own, keyed by the database's key with "-wal".
 #include <string_view>
 
 namespace fq::wellknown {
@@ -21,5 +22,15 @@ inline constexpr std::string_view kWhatsAppShared =
     "7c7fba66680ef796b916b067077cc246adacf01d";  // AppDomainGroup-group.net.whatsapp.WhatsApp.shared-ChatStorage.sqlite
 inline constexpr std::string_view kWhatsAppDocuments =
     "1b6b187a1b60b9ae8b720c79e2c67f472bab09c0";  // AppDomain-net.whatsapp.WhatsApp-Documents/ChatStorage.sqlite
+
+// The logs of the databases above, in the same order.
+inline constexpr std::string_view kSmsLog = "cd47480f213dba9bc38ee792775d17e3f5a73a59";
+inline constexpr std::string_view kAddressBookLog = "a9aaf31e300bbb71f1602c65e27a29a6c85f98f8";
+inline constexpr std::string_view kNotesLog = "12be33d156731173c5ec6ea09ab02f07a98179ed";
+inline constexpr std::string_view kNoteStoreLog = "7dc1d0fa6cd437c0ad9b9b573ea59c5e62373e92";
+inline constexpr std::string_view kCallHistoryLog = "c0339210e4f85752a4bedaaab45deb02da195e15";
+inline constexpr std::string_view kCallHistoryOldLog = "401c463426d21b3522ba5d773023bf8ed4f86506";
+inline constexpr std::string_view kWhatsAppSharedLog = "5c4d7de09390070f38417f9be6946bcc823e1b2f";
+inline constexpr std::string_view kWhatsAppDocumentsLog = "427c88c5b3d978fc92a8511781c10d884015cfbe";
 
 }  // namespace fq::wellknown

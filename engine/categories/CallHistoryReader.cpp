@@ -21,7 +21,7 @@ struct CallTableProbe {
   bool newerTable = false;
 };
 
-CallTableProbe probeCallTable(const std::filesystem::path& historyPath) {
+CallTableProbe probeCallTable(const DatabaseFile& historyPath) {
   CallTableProbe probe;
   ReadOnlyDatabase db(historyPath);
   if (!db.ok()) {
@@ -34,8 +34,8 @@ CallTableProbe probeCallTable(const std::filesystem::path& historyPath) {
 
 }  // namespace
 
-int32_t readCalls(const std::filesystem::path& historyPath, const std::filesystem::path& addressBookPath,
-                  bool newerThan11, std::vector<CallRecord>& calls) {
+int32_t readCalls(const DatabaseFile& historyPath, const DatabaseFile& addressBookPath, bool newerThan11,
+                  std::vector<CallRecord>& calls) {
   const CallTableProbe probe = probeCallTable(historyPath);
   if (probe.openError != kOk) return probe.openError;
 

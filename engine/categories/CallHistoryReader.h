@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/records/CallRecord.h"
+#include "engine/sqlite/DatabaseFile.h"
 
 namespace fq {
 
@@ -13,7 +14,7 @@ namespace fq {
 // library tells whether the file holds the newer ZCALLRECORD table or the
 // older call table. Returns 0, the library's open error, or the page reader's
 // open error of either file (calls already read stay, without names).
-int32_t readCalls(const std::filesystem::path& historyPath, const std::filesystem::path& addressBookPath,
-                  bool newerThan11, std::vector<CallRecord>& calls);
+int32_t readCalls(const DatabaseFile& historyPath, const DatabaseFile& addressBookPath, bool newerThan11,
+                  std::vector<CallRecord>& calls);
 
 }  // namespace fq

@@ -141,7 +141,7 @@ std::string CleanPhoneSpellings(std::string_view phoneText) {
   return result;
 }
 
-int32_t readContacts(const std::filesystem::path& addressBookPath, bool newerThan11,
+int32_t readContacts(const DatabaseFile& addressBookPath, bool newerThan11,
                      std::vector<ContactRecord>& contacts, int64_t& highestRowId) {
   SqliteFileReader reader;
   reader.setNewerThan11(newerThan11);
@@ -167,7 +167,7 @@ int32_t readContacts(const std::filesystem::path& addressBookPath, bool newerTha
   return open;
 }
 
-int32_t writeContactsCsv(const std::filesystem::path& addressBookPath, const std::filesystem::path& csvPath,
+int32_t writeContactsCsv(const DatabaseFile& addressBookPath, const std::filesystem::path& csvPath,
                          int64_t highestRowId) {
   SqliteFileReader reader;
   if (const int32_t open = reader.open(addressBookPath); open != kOk) return ReaderOpenResult(open);

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "engine/records/ContactRecord.h"
+#include "engine/sqlite/DatabaseFile.h"
 
 namespace fq {
 
 // Reads the address book into `contacts` (sorted by name; contacts with
 // neither a phone nor an e-mail address dropped) and stores the highest
 // contact row id seen into `highestRowId`. 0 or the open error.
-int32_t readContacts(const std::filesystem::path& addressBookPath, bool newerThan11,
+int32_t readContacts(const DatabaseFile& addressBookPath, bool newerThan11,
                      std::vector<ContactRecord>& contacts, int64_t& highestRowId);
 
 // One line per number of the space-separated phone text the index holds
@@ -26,7 +27,7 @@ std::string CleanPhoneSpellings(std::string_view phoneText);
 
 // Appends one line per decodable content-table row to `csvPath`; rows without
 // a row id continue from `highestRowId`. 0 or an open error.
-int32_t writeContactsCsv(const std::filesystem::path& addressBookPath, const std::filesystem::path& csvPath,
+int32_t writeContactsCsv(const DatabaseFile& addressBookPath, const std::filesystem::path& csvPath,
                          int64_t highestRowId);
 
 }  // namespace fq

@@ -30,7 +30,7 @@ struct MessageTables {
 // Reads every table, reporting after each: 0, or the first nonzero answer of
 // the callback. An address book that cannot be opened leaves the contacts
 // empty and its open error in `addressBookError`.
-int32_t readTables(SqliteFileReader& reader, const std::filesystem::path& addressBookPath,
+int32_t readTables(SqliteFileReader& reader, const DatabaseFile& addressBookPath,
                    const ProgressState& progress, MessageTables& t, int64_t& highestRowId,
                    int32_t& addressBookError) {
   const auto stage = [&](int32_t divisor) {
@@ -199,9 +199,8 @@ class MessageDump final : public KnownTableDecoder {
 
 }  // namespace
 
-int32_t readMessages(const std::filesystem::path& messagePath, const std::filesystem::path& addressBookPath,
-                     bool newerThan11, const ProgressState& progress, ConversationMap& conversations,
-                     int64_t& highestRowId) {
+int32_t readMessages(const DatabaseFile& messagePath, const DatabaseFile& addressBookPath, bool newerThan11,
+                     const ProgressState& progress, ConversationMap& conversations, int64_t& highestRowId) {
   int32_t result = kOk;
   {
     SqliteFileReader reader;
@@ -222,7 +221,7 @@ int32_t readMessages(const std::filesystem::path& messagePath, const std::filesy
   return progress.callback ? last : result;
 }
 
-int32_t writeMessagesCsv(const std::filesystem::path& messagePath, const std::filesystem::path& csvPath,
+int32_t writeMessagesCsv(const DatabaseFile& messagePath, const std::filesystem::path& csvPath,
                          int64_t highestRowId) {
   SqliteFileReader reader;
   if (const int32_t open = reader.open(messagePath); open != kOk) return ReaderOpenResult(open);

@@ -75,7 +75,7 @@ struct StoredBody {
 
 }  // namespace
 
-int32_t readNoteStore(const std::filesystem::path& noteStorePath, std::vector<NoteRecord>& notes) {
+int32_t readNoteStore(const DatabaseFile& noteStorePath, std::vector<NoteRecord>& notes) {
   SqliteFileReader reader;
   if (const int32_t open = reader.open(noteStorePath); open != kOk) return ReaderOpenResult(open);
   const std::vector<TableSchema> tables = ListTables(reader);
@@ -154,10 +154,10 @@ int32_t readNoteStore(const std::filesystem::path& noteStorePath, std::vector<No
   return kOk;
 }
 
-int32_t readAllNotes(const std::filesystem::path& legacyPath, const std::filesystem::path& noteStorePath,
+int32_t readAllNotes(const DatabaseFile& legacyPath, const DatabaseFile& noteStorePath,
                      std::vector<NoteRecord>& notes) {
   const int32_t legacy = readNotes(legacyPath, notes);
-  if (noteStorePath.empty() || !IsRegularFile(noteStorePath)) return legacy;
+  if (noteStorePath.path.empty() || !IsRegularFile(noteStorePath.path)) return legacy;
   const int32_t modern = readNoteStore(noteStorePath, notes);
   return legacy == kOk || modern == kOk ? kOk : legacy;
 }

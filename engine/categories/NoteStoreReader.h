@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/records/NoteRecord.h"
+#include "engine/sqlite/DatabaseFile.h"
 
 namespace fq {
 
@@ -14,12 +15,12 @@ namespace fq {
 // for a password-protected note). A note the user deleted (marked for
 // deletion, still stored) and a row found in free space carry the deleted
 // flag. 0, or the open error (nothing appended).
-int32_t readNoteStore(const std::filesystem::path& noteStorePath, std::vector<NoteRecord>& notes);
+int32_t readNoteStore(const DatabaseFile& noteStorePath, std::vector<NoteRecord>& notes);
 
 // The notes of both stores a backup may hold: the legacy notes database and
 // the modern store (read only when its file exists). 0 when either was read,
 // else the legacy store's open error.
-int32_t readAllNotes(const std::filesystem::path& legacyPath, const std::filesystem::path& noteStorePath,
+int32_t readAllNotes(const DatabaseFile& legacyPath, const DatabaseFile& noteStorePath,
                      std::vector<NoteRecord>& notes);
 
 }  // namespace fq

@@ -37,7 +37,7 @@ std::string PlainNoteText(std::string_view markup) {
   return text;
 }
 
-int32_t readNotes(const std::filesystem::path& notesPath, std::vector<NoteRecord>& notes) {
+int32_t readNotes(const DatabaseFile& notesPath, std::vector<NoteRecord>& notes) {
   SqliteFileReader reader;
   if (const int32_t open = reader.open(notesPath); open != kOk) return ReaderOpenResult(open);
   std::vector<NoteRecord> bodies;

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "engine/records/NoteRecord.h"
+#include "engine/sqlite/DatabaseFile.h"
 
 namespace fq {
 
 // Fills `notes`: each body with the title of its note row, then the note rows
 // left without a body. 0 or the open error (the list stays empty).
-int32_t readNotes(const std::filesystem::path& notesPath, std::vector<NoteRecord>& notes);
+int32_t readNotes(const DatabaseFile& notesPath, std::vector<NoteRecord>& notes);
 
 // The stored markup as plain text: entities decoded ("&amp;" last, so its
 // result is not decoded again), "<div>" and "<br>" as line feeds, "</div>" dropped.

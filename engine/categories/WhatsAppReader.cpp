@@ -17,7 +17,7 @@ namespace {
 
 // Asks the library for the message table's column count; an empty table
 // leaves `columns` as it was. 0, the open error or 1006.
-int32_t countMessageColumns(const std::filesystem::path& path, int32_t& columns) {
+int32_t countMessageColumns(const DatabaseFile& path, int32_t& columns) {
   ReadOnlyDatabase db(path);
   if (!db.ok()) return db.openResult() != SQLITE_OK ? db.openResult() : kInvalid;
   int count = columns;
@@ -83,7 +83,7 @@ void joinChat(WhatsAppMessageRecord& m, const WhatsAppJoins& joins) {
 
 }  // namespace
 
-int32_t readWhatsApp(const std::filesystem::path& chatDatabasePath, WhatsAppChatMap& chats) {
+int32_t readWhatsApp(const DatabaseFile& chatDatabasePath, WhatsAppChatMap& chats) {
   // Every reading starts from the older layout; only this database's rows change it.
   int32_t columns = kDefaultWhatsAppMessageColumns;
   if (const int32_t probe = countMessageColumns(chatDatabasePath, columns); probe != kOk) return probe;

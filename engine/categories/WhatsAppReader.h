@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/records/WhatsAppRecords.h"
+#include "engine/sqlite/DatabaseFile.h"
 
 namespace fq {
 
@@ -16,6 +17,6 @@ inline constexpr int32_t kDefaultWhatsAppMessageColumns = 23;
 // library's open error, 1006 when the message table cannot be queried, the
 // page reader's open error, or the first error of a table decoder (nothing is
 // added then).
-int32_t readWhatsApp(const std::filesystem::path& chatDatabasePath, WhatsAppChatMap& chats);
+int32_t readWhatsApp(const DatabaseFile& chatDatabasePath, WhatsAppChatMap& chats);
 
 }  // namespace fq

@@ -7,6 +7,7 @@
 #include "engine/ResultCodes.h"
 #include "engine/backup/BackupDiscovery.h"
 #include "engine/backup/DecryptToolRunner.h"
+#include "engine/backup/FileId.h"
 #include "engine/backup/ManifestDb.h"
 #include "engine/backup/ManifestMbdb.h"
 #include "engine/backup/WellKnownDatabases.h"
@@ -104,18 +105,25 @@ std::filesystem::path BackupStore::StoredFile(std::string_view fileId) const {
   return StoredFilePath(m_folder, fileId, storedFileLayout());
 }
 
-std::filesystem::path BackupStore::CallHistoryDatabase() const {
-  auto newer = StoredFile(wellknown::kCallHistory);
-  if (!newer.empty() && IsRegularFile(newer)) return newer;
-  return StoredFile(wellknown::kCallHistoryOld);
+DatabaseFile BackupStore::StoredDatabase(std::string_view fileId, std::string_view logId) const {
+  return DatabaseFile(StoredFile(fileId), StoredFile(logId));
 }
 
-std::filesystem::path BackupStore::WhatsAppDatabase() const {
-  // Only the database itself: keys such as ChatStorage.sqlite-wal also contain the name.
+DatabaseFile BackupStore::CallHistoryDatabase() const {
+  auto newer = StoredFile(wellknown::kCallHistory);
+  if (!newer.empty() && IsRegularFile(newer))
+    return StoredDatabase(wellknown::kCallHistory, wellknown::kCallHistoryLog);
+  return StoredDatabase(wellknown::kCallHistoryOld, wellknown::kCallHistoryOldLog);
+}
+
+DatabaseFile BackupStore::WhatsAppDatabase() const {
+  // Only the database itself: keys such as ChatStorage.sqlite-wal also contain
+  // the name. Its log is the stored file of its key with "-wal".
   for (const auto& entry : m_manifestEntries) {
     if (!EndsWith(entry.key, "ChatStorage.sqlite")) continue;
     auto path = StoredFile(entry.fileId);
-    if (!path.empty() && IsRegularFile(path)) return path;
+    if (!path.empty() && IsRegularFile(path))
+      return DatabaseFile(path, StoredFile(FileIdOf(entry.key + "-wal")));
   }
   return {};
 }
@@ -224,11 +232,11 @@ ManifestScanContext BackupStore::ManifestScan() {
 
 RecordDatabases BackupStore::Databases() const {
   RecordDatabases databases;
-  databases.messages = StoredFile(wellknown::kSms);
-  databases.addressBook = StoredFile(wellknown::kAddressBook);
+  databases.messages = StoredDatabase(wellknown::kSms, wellknown::kSmsLog);
+  databases.addressBook = StoredDatabase(wellknown::kAddressBook, wellknown::kAddressBookLog);
   databases.callHistory = CallHistoryDatabase();
-  databases.legacyNotes = StoredFile(wellknown::kNotes);
-  databases.noteStore = StoredFile(wellknown::kNoteStore);
+  databases.legacyNotes = StoredDatabase(wellknown::kNotes, wellknown::kNotesLog);
+  databases.noteStore = StoredDatabase(wellknown::kNoteStore, wellknown::kNoteStoreLog);
   databases.whatsApp = WhatsAppDatabase();
   databases.newerThan11 = m_selected.newerThan11;
   databases.reportsProgress = static_cast<bool>(m_progress.callback);
@@ -260,7 +268,8 @@ int32_t BackupStore::ScanMessages(ConversationMap& conversations) {
   CategoryStatus status;
   const int32_t result =
       read ? ReplayMessagesRead(*read, m_progress, conversations, highestMessageRowId, status)
-           : ReadMessagesDatabase(StoredFile(wellknown::kSms), StoredFile(wellknown::kAddressBook),
+           : ReadMessagesDatabase(StoredDatabase(wellknown::kSms, wellknown::kSmsLog),
+                                  StoredDatabase(wellknown::kAddressBook, wellknown::kAddressBookLog),
                                   m_selected.newerThan11, m_progress, conversations, highestMessageRowId,
                                   status);
   m_status[ScanCategory::Messages] = std::move(status);
@@ -281,8 +290,8 @@ int32_t BackupStore::ScanContacts(std::vector<ContactRecord>& contacts) {
     result = TakeRead(*read, contacts, status);
     highestContactRowId = read->highestRowId;
   } else {
-    result = ReadContactsDatabase(StoredFile(wellknown::kAddressBook), m_selected.newerThan11, contacts,
-                                  highestContactRowId, status);
+    result = ReadContactsDatabase(StoredDatabase(wellknown::kAddressBook, wellknown::kAddressBookLog),
+                                  m_selected.newerThan11, contacts, highestContactRowId, status);
   }
   m_status[ScanCategory::Contacts] = std::move(status);
   m_progress.grow(m_progress.step / 2);
@@ -293,9 +302,11 @@ int32_t BackupStore::ScanCallHistory(std::vector<CallRecord>& calls) {
   std::optional<DatabaseRead<std::vector<CallRecord>>> read;
   if (m_readAhead && calls.empty()) read = m_databasesAhead.TakeCalls();
   CategoryStatus status;
-  const int32_t result = read ? TakeRead(*read, calls, status)
-                              : ReadCallsDatabase(CallHistoryDatabase(), StoredFile(wellknown::kAddressBook),
-                                                  m_selected.newerThan11, calls, status);
+  const int32_t result =
+      read ? TakeRead(*read, calls, status)
+           : ReadCallsDatabase(CallHistoryDatabase(),
+                               StoredDatabase(wellknown::kAddressBook, wellknown::kAddressBookLog),
+                               m_selected.newerThan11, calls, status);
   m_status[ScanCategory::CallHistory] = std::move(status);
   m_progress.grow(m_progress.step / 2);
   return result;
@@ -305,9 +316,11 @@ int32_t BackupStore::ScanNotes(std::vector<NoteRecord>& notes) {
   std::optional<DatabaseRead<std::vector<NoteRecord>>> read;
   if (m_readAhead && notes.empty()) read = m_databasesAhead.TakeNotes();
   CategoryStatus status;
-  const int32_t result = read ? TakeRead(*read, notes, status)
-                              : ReadNotesDatabases(StoredFile(wellknown::kNotes),
-                                                   StoredFile(wellknown::kNoteStore), notes, status);
+  const int32_t result =
+      read ? TakeRead(*read, notes, status)
+           : ReadNotesDatabases(StoredDatabase(wellknown::kNotes, wellknown::kNotesLog),
+                                StoredDatabase(wellknown::kNoteStore, wellknown::kNoteStoreLog), notes,
+                                status);
   m_status[ScanCategory::Notes] = std::move(status);
   m_progress.grow(m_progress.step / 2);
   return result;
@@ -354,11 +367,13 @@ int32_t BackupStore::CopyOut(const std::filesystem::path& source, const std::fil
 }
 
 int32_t BackupStore::ExportMessagesCsv(const std::filesystem::path& destination) {
-  return writeMessagesCsv(StoredFile(wellknown::kSms), destination, highestMessageRowId);
+  return writeMessagesCsv(StoredDatabase(wellknown::kSms, wellknown::kSmsLog), destination,
+                          highestMessageRowId);
 }
 
 int32_t BackupStore::ExportContactsCsv(const std::filesystem::path& destination) {
-  return writeContactsCsv(StoredFile(wellknown::kAddressBook), destination, highestContactRowId);
+  return writeContactsCsv(StoredDatabase(wellknown::kAddressBook, wellknown::kAddressBookLog), destination,
+                          highestContactRowId);
 }
 
 }  // namespace fq

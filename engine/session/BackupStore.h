@@ -25,6 +25,7 @@
 #include "engine/session/DatabasesAhead.h"
 #include "engine/session/ScanCategory.h"
 #include "engine/session/WorkFolders.h"
+#include "engine/sqlite/DatabaseFile.h"
 
 namespace fq {
 
@@ -67,12 +68,15 @@ class BackupStore {
   StorageLayout storedFileLayout() const;
   // The path of a stored file of the selected backup (empty for a bad id).
   std::filesystem::path StoredFile(std::string_view fileId) const;
+  // A database of the selected backup with its write-ahead log: the stored
+  // files of `fileId` and of `logId` (its key with "-wal").
+  DatabaseFile StoredDatabase(std::string_view fileId, std::string_view logId) const;
   // The call history database: the newer one, else the older one when only it exists.
-  std::filesystem::path CallHistoryDatabase() const;
+  DatabaseFile CallHistoryDatabase() const;
   // The WhatsApp chat database: the stored file of the first manifest entry
   // whose key ends with "ChatStorage.sqlite" and whose content exists; empty
   // when there is none.
-  std::filesystem::path WhatsAppDatabase() const;
+  DatabaseFile WhatsAppDatabase() const;
 
   // Scan operations, as the recovery interface declares them.
   void SetProgressCallback(ProgressCallback callback);

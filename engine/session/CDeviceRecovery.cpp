@@ -100,19 +100,33 @@ int32_t CDeviceRecovery::Open(const std::string& password) {
 void CDeviceRecovery::CopyDatabases() {
   const auto layout = m_layoutFlag ? StorageLayout::TwoCharacterFolders : StorageLayout::Flat;
   const auto stored = [&](std::string_view id) { return StoredFilePath(m_backupFolder, id, layout); };
-  const auto firstExisting = [&](std::string_view preferred, std::string_view fallback) {
-    auto path = stored(preferred);
-    return IsRegularFile(path) ? path : stored(fallback);
+  // A database goes with its log (the copy's name with "-wal", where the
+  // readers look for it); a log left from an earlier run must not be read
+  // with another backup's database. A failed copy leaves the reader that
+  // needs it without a database.
+  const auto copy = [&](std::string_view id, std::string_view logId, const char* copyName) {
+    const DatabaseFile copied(DatabaseCopy(copyName));
+    CopyFileReplacing(stored(id), copied.path);
+    DeleteFileAt(copied.log);
+    if (IsRegularFile(stored(logId))) CopyFileReplacing(stored(logId), copied.log);
   };
-  // A failed copy leaves the reader that needs it without a database.
-  CopyFileReplacing(stored(wellknown::kAddressBook), DatabaseCopy("AddressBook"));
-  CopyFileReplacing(stored(wellknown::kSms), DatabaseCopy("sms"));
-  CopyFileReplacing(stored(wellknown::kNotes), DatabaseCopy("notes"));
-  CopyFileReplacing(stored(wellknown::kNoteStore), DatabaseCopy("NoteStore"));
-  CopyFileReplacing(firstExisting(wellknown::kCallHistory, wellknown::kCallHistoryOld),
-                    DatabaseCopy("history"));
-  CopyFileReplacing(firstExisting(wellknown::kWhatsAppShared, wellknown::kWhatsAppDocuments),
-                    DatabaseCopy("ChatStorage"));
+  const auto copyFirstExisting = [&](std::string_view preferred, std::string_view preferredLog,
+                                     std::string_view fallback, std::string_view fallbackLog,
+                                     const char* copyName) {
+    if (IsRegularFile(stored(preferred))) {
+      copy(preferred, preferredLog, copyName);
+    } else {
+      copy(fallback, fallbackLog, copyName);
+    }
+  };
+  copy(wellknown::kAddressBook, wellknown::kAddressBookLog, "AddressBook");
+  copy(wellknown::kSms, wellknown::kSmsLog, "sms");
+  copy(wellknown::kNotes, wellknown::kNotesLog, "notes");
+  copy(wellknown::kNoteStore, wellknown::kNoteStoreLog, "NoteStore");
+  copyFirstExisting(wellknown::kCallHistory, wellknown::kCallHistoryLog, wellknown::kCallHistoryOld,
+                    wellknown::kCallHistoryOldLog, "history");
+  copyFirstExisting(wellknown::kWhatsAppShared, wellknown::kWhatsAppSharedLog, wellknown::kWhatsAppDocuments,
+                    wellknown::kWhatsAppDocumentsLog, "ChatStorage");
 }
 
 CategoryStatus CDeviceRecovery::DatabaseStatus(ScanCategory category) const {

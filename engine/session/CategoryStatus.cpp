@@ -22,10 +22,9 @@ std::string_view CategoryStateName(CategoryState state) {
   return "unreadable";
 }
 
-CategoryStatus StatusOfDatabaseRead(const std::filesystem::path& database, std::string_view what,
-                                    int32_t result) {
+CategoryStatus StatusOfDatabaseRead(const DatabaseFile& database, std::string_view what, int32_t result) {
   std::error_code ec;
-  if (database.empty() || !std::filesystem::exists(database, ec)) {
+  if (database.path.empty() || !std::filesystem::exists(database.path, ec)) {
     return {CategoryState::Absent, "the backup holds no " + std::string(what)};
   }
   const std::string name(what);
@@ -48,13 +47,12 @@ CategoryStatus StatusOfDatabaseRead(const std::filesystem::path& database, std::
   return {};
 }
 
-CategoryStatus NotesStatus(const std::filesystem::path& legacy, const std::filesystem::path& noteStore,
-                           int32_t result) {
+CategoryStatus NotesStatus(const DatabaseFile& legacy, const DatabaseFile& noteStore, int32_t result) {
   std::error_code ec;
-  if (!noteStore.empty() && std::filesystem::exists(noteStore, ec)) {
+  if (!noteStore.path.empty() && std::filesystem::exists(noteStore.path, ec)) {
     return StatusOfDatabaseRead(noteStore, "notes database (NoteStore.sqlite)", result);
   }
-  if (!legacy.empty() && std::filesystem::exists(legacy, ec)) {
+  if (!legacy.path.empty() && std::filesystem::exists(legacy.path, ec)) {
     return StatusOfDatabaseRead(legacy, "notes database (notes.sqlite)", result);
   }
   return {CategoryState::Absent, "the backup holds no notes database (NoteStore.sqlite or notes.sqlite)"};

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/sqlite/DatabaseFile.h"
+
 namespace fq {
 
 enum class CategoryState { Read, Absent, Unreadable, Damaged };
@@ -20,14 +22,12 @@ struct CategoryStatus {
 // "read", "absent", "unreadable", "damaged": the words of the scan's JSON.
 std::string_view CategoryStateName(CategoryState state);
 
-// The status of a category read from `database` (empty when the backup has
-// none) by a reader that answered `result`; `what` names the file for a person.
-CategoryStatus StatusOfDatabaseRead(const std::filesystem::path& database, std::string_view what,
-                                    int32_t result);
+// The status of a category read from `database` with its log (empty when
+// the backup has none) by a reader that answered `result`; `what` names the file for a person.
+CategoryStatus StatusOfDatabaseRead(const DatabaseFile& database, std::string_view what, int32_t result);
 
 // Notes live in NoteStore.sqlite since iOS 9 and in notes.sqlite before: the
 // status is that of the store the phone uses, NoteStore when it is there.
-CategoryStatus NotesStatus(const std::filesystem::path& legacy, const std::filesystem::path& noteStore,
-                           int32_t result);
+CategoryStatus NotesStatus(const DatabaseFile& legacy, const DatabaseFile& noteStore, int32_t result);
 
 }  // namespace fq

@@ -16,8 +16,8 @@ constexpr std::string_view kMessagesName = "message database (sms.db)";
 
 }  // namespace
 
-int32_t ReadMessagesDatabase(const std::filesystem::path& database, const std::filesystem::path& addressBook,
-                             bool newerThan11, const ProgressState& progress, ConversationMap& conversations,
+int32_t ReadMessagesDatabase(const DatabaseFile& database, const DatabaseFile& addressBook, bool newerThan11,
+                             const ProgressState& progress, ConversationMap& conversations,
                              int64_t& highestRowId, CategoryStatus& status) {
   const int32_t result =
       readMessages(database, addressBook, newerThan11, progress, conversations, highestRowId);
@@ -25,7 +25,7 @@ int32_t ReadMessagesDatabase(const std::filesystem::path& database, const std::f
   return result;
 }
 
-int32_t ReadContactsDatabase(const std::filesystem::path& database, bool newerThan11,
+int32_t ReadContactsDatabase(const DatabaseFile& database, bool newerThan11,
                              std::vector<ContactRecord>& contacts, int64_t& highestRowId,
                              CategoryStatus& status) {
   const int32_t result = readContacts(database, newerThan11, contacts, highestRowId);
@@ -33,24 +33,23 @@ int32_t ReadContactsDatabase(const std::filesystem::path& database, bool newerTh
   return result;
 }
 
-int32_t ReadCallsDatabase(const std::filesystem::path& database, const std::filesystem::path& addressBook,
-                          bool newerThan11, std::vector<CallRecord>& calls, CategoryStatus& status) {
+int32_t ReadCallsDatabase(const DatabaseFile& database, const DatabaseFile& addressBook, bool newerThan11,
+                          std::vector<CallRecord>& calls, CategoryStatus& status) {
   const int32_t result = readCalls(database, addressBook, newerThan11, calls);
   status = StatusOfDatabaseRead(database, "call history database", result);
   return result;
 }
 
-int32_t ReadNotesDatabases(const std::filesystem::path& legacy, const std::filesystem::path& noteStore,
+int32_t ReadNotesDatabases(const DatabaseFile& legacy, const DatabaseFile& noteStore,
                            std::vector<NoteRecord>& notes, CategoryStatus& status) {
   const int32_t result = readAllNotes(legacy, noteStore, notes);
   status = NotesStatus(legacy, noteStore, result);
   return result;
 }
 
-int32_t ReadWhatsAppDatabase(const std::filesystem::path& database, WhatsAppChatMap& chats,
-                             CategoryStatus& status) {
+int32_t ReadWhatsAppDatabase(const DatabaseFile& database, WhatsAppChatMap& chats, CategoryStatus& status) {
   // A backup without the chat database has nothing to read; the scan goes on.
-  const int32_t result = database.empty() ? kOk : readWhatsApp(database, chats);
+  const int32_t result = database.path.empty() ? kOk : readWhatsApp(database, chats);
   status = StatusOfDatabaseRead(database, "WhatsApp database (ChatStorage.sqlite)", result);
   return result;
 }

@@ -22,17 +22,19 @@
 #include "engine/records/NoteRecord.h"
 #include "engine/records/WhatsAppRecords.h"
 #include "engine/session/CategoryStatus.h"
+#include "engine/sqlite/DatabaseFile.h"
 
 namespace fq {
 
-// What the readers are given, fixed once the backup is open.
+// What the readers are given, fixed once the backup is open: each database
+// with its write-ahead log.
 struct RecordDatabases {
-  std::filesystem::path messages;
-  std::filesystem::path addressBook;
-  std::filesystem::path callHistory;
-  std::filesystem::path legacyNotes;
-  std::filesystem::path noteStore;
-  std::filesystem::path whatsApp;  // empty: the backup has no chat database
+  DatabaseFile messages;
+  DatabaseFile addressBook;
+  DatabaseFile callHistory;
+  DatabaseFile legacyNotes;
+  DatabaseFile noteStore;
+  DatabaseFile whatsApp;  // empty path: the backup has no chat database
   bool newerThan11 = false;
   // A progress callback is set: the messages reader's reports are recorded.
   bool reportsProgress = false;
@@ -51,7 +53,7 @@ struct DatabaseRead {
 };
 
 struct MessagesRead : DatabaseRead<ConversationMap> {
-  std::filesystem::path database;
+  DatabaseFile database;
   bool reportsRecorded = false;  // read through a recording callback
   // The reader's reports, each as an offset from the percent reached when the
   // step runs, and the highest row id it had stored when it made each one.
@@ -66,18 +68,17 @@ struct ContactsRead : DatabaseRead<std::vector<ContactRecord>> {
 
 // The five readers as a scan step runs them, each with the status of its
 // database; the worker and a step reading for itself call the same ones.
-int32_t ReadMessagesDatabase(const std::filesystem::path& database, const std::filesystem::path& addressBook,
-                             bool newerThan11, const ProgressState& progress, ConversationMap& conversations,
+int32_t ReadMessagesDatabase(const DatabaseFile& database, const DatabaseFile& addressBook, bool newerThan11,
+                             const ProgressState& progress, ConversationMap& conversations,
                              int64_t& highestRowId, CategoryStatus& status);
-int32_t ReadContactsDatabase(const std::filesystem::path& database, bool newerThan11,
+int32_t ReadContactsDatabase(const DatabaseFile& database, bool newerThan11,
                              std::vector<ContactRecord>& contacts, int64_t& highestRowId,
                              CategoryStatus& status);
-int32_t ReadCallsDatabase(const std::filesystem::path& database, const std::filesystem::path& addressBook,
-                          bool newerThan11, std::vector<CallRecord>& calls, CategoryStatus& status);
-int32_t ReadNotesDatabases(const std::filesystem::path& legacy, const std::filesystem::path& noteStore,
+int32_t ReadCallsDatabase(const DatabaseFile& database, const DatabaseFile& addressBook, bool newerThan11,
+                          std::vector<CallRecord>& calls, CategoryStatus& status);
+int32_t ReadNotesDatabases(const DatabaseFile& legacy, const DatabaseFile& noteStore,
                            std::vector<NoteRecord>& notes, CategoryStatus& status);
-int32_t ReadWhatsAppDatabase(const std::filesystem::path& database, WhatsAppChatMap& chats,
-                             CategoryStatus& status);
+int32_t ReadWhatsAppDatabase(const DatabaseFile& database, WhatsAppChatMap& chats, CategoryStatus& status);
 
 // Hands a read of the worker's messages over as ReadMessagesDatabase would
 // have read them through `progress`: the recorded reports are made again,

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "engine/sqlite/LoggedDatabaseVfs.h"
+#include "engine/sqlite/WriteAheadLog.h"
+
 namespace fq {
 
 std::string ReadOnlyDatabase::ImmutableUri(const std::filesystem::path& path) {
@@ -22,10 +25,18 @@ std::string ReadOnlyDatabase::ImmutableUri(const std::filesystem::path& path) {
   return uri;
 }
 
-ReadOnlyDatabase::ReadOnlyDatabase(const std::filesystem::path& path) {
+std::string ReadOnlyDatabase::DatabaseUri(const DatabaseFile& database) {
+  if (!database.log.empty()) {
+    WriteAheadLog log;
+    if (log.open(database.log) == 0 && log.changesDatabase()) return LoggedDatabaseUri(database);
+  }
+  return ImmutableUri(database.path);
+}
+
+ReadOnlyDatabase::ReadOnlyDatabase(const DatabaseFile& database) {
   sqlite3* db = nullptr;
   m_openResult =
-      sqlite3_open_v2(ImmutableUri(path).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+      sqlite3_open_v2(DatabaseUri(database).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
   m_db.reset(db);  // closed even when the open failed, as the library asks
   if (m_openResult != SQLITE_OK) m_db.reset();
 }

@@ -189,11 +189,13 @@ TEST_F(NoteStoreLayoutTest, TheBuildersIos17StoreHasTheRealLayout) {
 
 TEST(NoteStoreReader, BothStoresTogether) {
   std::vector<NoteRecord> notes;
-  EXPECT_NE(readAllNotes("/nonexistent/notes.sqlite", "/nonexistent/NoteStore.sqlite", notes), kOk);
+  EXPECT_NE(readAllNotes(std::filesystem::path("/nonexistent/notes.sqlite"),
+                         std::filesystem::path("/nonexistent/NoteStore.sqlite"), notes),
+            kOk);
   EXPECT_TRUE(notes.empty());
   if (!std::filesystem::exists(kNoteStore)) GTEST_SKIP() << "no " << kNoteStore;
   // A backup of a modern phone has no legacy notes database: its notes still count.
-  EXPECT_EQ(readAllNotes("/nonexistent/notes.sqlite", kNoteStore, notes), kOk);
+  EXPECT_EQ(readAllNotes(std::filesystem::path("/nonexistent/notes.sqlite"), kNoteStore, notes), kOk);
   EXPECT_EQ(notes.size(), 13u);
 }
 

@@ -114,7 +114,7 @@ TEST_P(StoreCategoriesTest, FillsEveryCategoryWithLiveAndDeletedRecords) {
   });
   ASSERT_EQ(store.Open(""), 0) << store.openFailure();
   ASSERT_EQ(store.progress().current, 12);
-  EXPECT_FALSE(store.WhatsAppDatabase().empty());
+  EXPECT_FALSE(store.WhatsAppDatabase().path.empty());
 
   CategoryLists lists;
   reports.clear();
@@ -148,7 +148,7 @@ TEST_F(PhoneFixture, TheStoreTakesTheChatDatabaseNotItsLogFiles) {
   WorkFolders folders(folder() / "appdata", roomyDrive());
   BackupStore store(folders, folder() / "root");
   ASSERT_TRUE(writeAndOpen(b, folder() / "backup", store));
-  EXPECT_EQ(store.WhatsAppDatabase().filename().string().size(), 40u);
+  EXPECT_EQ(store.WhatsAppDatabase().path.filename().string().size(), 40u);
   WhatsAppChatMap chats;
   EXPECT_EQ(store.ScanWhatsApp(chats), 0);
   EXPECT_FALSE(chats.empty());

@@ -293,7 +293,9 @@ TEST_F(BackupStoreTest, FindsTheWhatsAppDatabaseThroughTheManifest) {
   WriteFile(folder / documentsId.substr(0, 2) / documentsId, "db");  // the shared one has no content
   BackupStore store(folders, BackupRoot(folders.appDataFolder()));
   ASSERT_EQ(open(store, folder), kOk);
-  EXPECT_EQ(store.WhatsAppDatabase(), folder / documentsId.substr(0, 2) / documentsId);
+  EXPECT_EQ(store.WhatsAppDatabase().path, folder / documentsId.substr(0, 2) / documentsId);
+  const std::string documentsLogId = FileIdOf(documents + "-wal");
+  EXPECT_EQ(store.WhatsAppDatabase().log, folder / documentsLogId.substr(0, 2) / documentsLogId);
 }
 
 TEST_F(BackupStoreTest, NoWhatsAppDatabaseWithoutAnEntry) {
@@ -301,7 +303,7 @@ TEST_F(BackupStoreTest, NoWhatsAppDatabaseWithoutAnEntry) {
   WriteManifestDb(folder / "Manifest.db", {"HomeDomain-Library/SMS/sms.db"});
   BackupStore store(folders, BackupRoot(folders.appDataFolder()));
   ASSERT_EQ(open(store, folder), kOk);
-  EXPECT_EQ(store.WhatsAppDatabase(), "");
+  EXPECT_EQ(store.WhatsAppDatabase().path, "");
 }
 
 TEST_F(BackupStoreTest, CallHistoryFallsBackToTheOlderDatabase) {
@@ -312,9 +314,62 @@ TEST_F(BackupStoreTest, CallHistoryFallsBackToTheOlderDatabase) {
   const fs::path newer = folder / std::string(wellknown::kCallHistory);
   const fs::path older = folder / std::string(wellknown::kCallHistoryOld);
   WriteFile(older, "old");
-  EXPECT_EQ(store.CallHistoryDatabase(), older);
+  EXPECT_EQ(store.CallHistoryDatabase().path, older);
+  EXPECT_EQ(store.CallHistoryDatabase().log, folder / std::string(wellknown::kCallHistoryOldLog));
   WriteFile(newer, "new");
-  EXPECT_EQ(store.CallHistoryDatabase(), newer);
+  EXPECT_EQ(store.CallHistoryDatabase().path, newer);
+  EXPECT_EQ(store.CallHistoryDatabase().log, folder / std::string(wellknown::kCallHistoryLog));
+}
+
+// A phone's databases run in WAL mode: a backup stores each log as a file of
+// its own, and the rows only the log holds must be read, the manifest's too.
+TEST_F(BackupStoreTest, ReadsTheManifestAndTheAddressBookWithTheirLogs) {
+  const fs::path real = fs::path(FERNQUILL_SHARED_DIR) / "corpora" / "ios-real" / "wal" / "addressbook-ios16";
+  if (!fs::exists(real)) GTEST_SKIP() << "no real phone data at " << real;
+  const fs::path folder = makeBackup("logs");
+  // A manifest whose rows are all in its log, as a phone's backup writer
+  // leaves it when the copy is taken before a checkpoint.
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "Manifest.db").c_str(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    ASSERT_EQ(
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "CREATE TABLE Files (fileID TEXT PRIMARY KEY, domain TEXT, relativePath TEXT);",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    for (const std::string key : {"HomeDomain-Library/AddressBook/AddressBook.sqlitedb",
+                                  "HomeDomain-Library/AddressBook/AddressBook.sqlitedb-wal"}) {
+      const std::string sql = "INSERT INTO Files VALUES ('" + FileIdOf(key) + "', 'HomeDomain', '" +
+                              key.substr(std::string("HomeDomain-").size()) + "');";
+      ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    sqlite3_close(db);
+    fs::remove(folder / "Manifest.db-shm");
+  }
+  ASSERT_TRUE(fs::exists(folder / "Manifest.db-wal"));
+  const std::string book(wellknown::kAddressBook);
+  const std::string log(wellknown::kAddressBookLog);
+  fs::create_directories(folder / book.substr(0, 2));
+  fs::copy_file(real / "AddressBook.sqlitedb", folder / book.substr(0, 2) / book);
+  fs::create_directories(folder / log.substr(0, 2));
+  fs::copy_file(real / "AddressBook.sqlitedb-wal", folder / log.substr(0, 2) / log);
+  const auto before = Snapshot(folder);
+
+  BackupStore store(folders, BackupRoot(folders.appDataFolder()));
+  ASSERT_EQ(open(store, folder), kOk);
+  EXPECT_EQ(store.manifestEntries().size(), 2u);
+  std::vector<ContactRecord> contacts;
+  EXPECT_EQ(store.ScanContacts(contacts), kOk);
+  EXPECT_EQ(store.DatabaseStatus(ScanCategory::Contacts), CategoryStatus{});
+  const auto person = std::find_if(contacts.begin(), contacts.end(), [](const ContactRecord& c) {
+    return c.deleted == 0 && c.name.find("William") != std::string::npos &&
+           c.name.find("Phorger") != std::string::npos;
+  });
+  EXPECT_NE(person, contacts.end()) << contacts.size() << " contacts read";
+  EXPECT_EQ(Snapshot(folder), before);  // nothing written beside the pair, no -shm
 }
 
 }  // namespace

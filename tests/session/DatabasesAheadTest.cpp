@@ -118,7 +118,7 @@ TEST_F(DatabasesAheadTest, AReplayedReadIsTheReadAtTheStep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordDatabases d = databases;
-    if (c.missingDatabase) d.messages = d.messages.parent_path() / "no-such-database";
+    if (c.missingDatabase) d.messages = d.messages.path.parent_path() / "no-such-database";
     const MessagesOutcome atTheStep = readAtTheStep(d, c.answerAt, c.answer, c.withCallback);
     const MessagesOutcome ahead = readAhead(d, c.answerAt, c.answer, c.withCallback);
     EXPECT_EQ(ahead.reports, atTheStep.reports);

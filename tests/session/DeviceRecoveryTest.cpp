@@ -69,6 +69,18 @@ TEST_F(DeviceRecoveryTest, OpenBacksUpAndCopiesTheFiveDatabases) {
   }
 }
 
+TEST_F(DeviceRecoveryTest, EachDatabaseIsCopiedWithItsLog) {
+  driver.storedFiles.emplace_back(std::string(wellknown::kAddressBookLog), "contacts log");
+  driver.storedFiles.emplace_back(std::string(wellknown::kWhatsAppSharedLog), "shared chats log");
+  driver.storedFiles.emplace_back(std::string(wellknown::kWhatsAppDocumentsLog), "documents chats log");
+  CDeviceRecovery device(folders, driver);
+  ASSERT_EQ(device.Open(""), kOk);
+  // Beside each copy, where the readers look for a database's log.
+  EXPECT_EQ(ReadFile(device.DatabaseCopy("AddressBook-wal")), "contacts log");
+  EXPECT_EQ(ReadFile(device.DatabaseCopy("ChatStorage-wal")), "shared chats log");
+  EXPECT_FALSE(fs::exists(device.DatabaseCopy("sms-wal")));
+}
+
 TEST_F(DeviceRecoveryTest, OpenPassesTheDriversFailureOn) {
   for (const int32_t code : {kDeviceGaveUp, kCancelled, -3}) {
     driver.backupResult = code;

@@ -13,6 +13,7 @@
 
 #include "engine/sqlite/DatabaseCheck.h"
 #include "engine/sqlite/LibraryColumnValue.h"
+#include "engine/sqlite/ReadOnlyDatabase.h"
 #include "engine/sqlite/SqliteFileReader.h"
 #include "engine/sqlite/TableSchema.h"
 #include "engine/sqlite/WriteAheadLog.h"
@@ -89,8 +90,42 @@ std::vector<std::string> readerLiveRows(SqliteFileReader& reader, const std::str
   return rows;
 }
 
-// Every table of the pair, read by the reader and by the library, equal row for row.
+// The rows of `table` as the library shows them through the program's own
+// read-only connection, which reads the pair where it lies.
+std::vector<std::string> readOnlyRows(const fs::path& database, const std::string& table) {
+  std::vector<std::string> rows;
+  const ReadOnlyDatabase db(database);
+  if (!db.ok()) return rows;
+  sqlite3_stmt* stmt = nullptr;
+  const std::string sql = "SELECT * FROM \"" + table + "\"";
+  if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      std::vector<ColumnValue> row;
+      for (int i = 0; i < sqlite3_column_count(stmt); ++i) row.push_back(LibraryColumnValue(stmt, i));
+      rows.push_back(describe(row));
+    }
+  }
+  sqlite3_finalize(stmt);
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// The database's file and every file named after it (its log, an index or journal).
+std::vector<fs::path> filesBeside(const fs::path& database) {
+  std::vector<fs::path> files;
+  const std::string name = database.filename().string();
+  for (const auto& entry : fs::directory_iterator(database.parent_path())) {
+    if (entry.path().filename().string().starts_with(name)) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Every table of the pair, read by the reader, by the program's read-only
+// connection and by the library on a copy, equal row for row; and nothing
+// is written beside the pair.
 void expectSameLiveRows(const fs::path& database, const std::string& context) {
+  const std::vector<fs::path> before = filesBeside(database);
   SqliteFileReader reader;
   ASSERT_EQ(reader.open(database), 0) << context;
   const std::vector<std::string> tables = libraryTables(database);
@@ -99,7 +134,10 @@ void expectSameLiveRows(const fs::path& database, const std::string& context) {
     const std::vector<std::string> read = readerLiveRows(reader, table);
     EXPECT_EQ(read.size(), expected.size()) << context << ": table " << table;
     EXPECT_TRUE(read == expected) << context << ": table " << table << " differs from the library's rows";
+    EXPECT_TRUE(readOnlyRows(database, table) == expected)
+        << context << ": table " << table << " differs through the read-only connection";
   }
+  EXPECT_EQ(filesBeside(database), before) << context;
 }
 
 // A database as a phone leaves it: WAL mode, no automatic checkpoint, and
