@@ -134,8 +134,11 @@ class TableWalk {
   }
 
   // One cell of a page image read whole, from log frame `frame` (0: the file).
+  // An older image of a page is full of copies of rows that still live, some
+  // under another row id (a row deleted and written again): a copy equal to a
+  // live row is dropped there, as a carved one is.
   void visitIntactCell(std::span<const uint8_t> page, uint32_t pageIndex, uint32_t frame, uint16_t offset,
-                       int32_t deleted) {
+                       int32_t deleted, bool olderImage = false) {
     TableRow& row = m_intact;
     if (!parseIntactCell(m_reader, page, pageIndex, offset, m_payload, row)) return;
     row.deleted = deleted;
@@ -145,8 +148,11 @@ class TableWalk {
     if (deleted == 0) {
       m_live.add(row);
       if (!m_signature.columns.empty()) m_signature.addLiveRow(row);
-    } else if (m_live.hasRowId(row.rowId) || !m_given.insert(fingerprintOf(row)).second) {
-      return;  // an older copy of a row that still lives in the table, or a second copy
+    } else if (m_live.hasRowId(row.rowId)) {
+      return;  // an older copy of a row that still lives in the table
+    } else if (const uint64_t fingerprint = fingerprintOf(row);
+               (olderImage && m_live.hasEqualRow(fingerprint)) || !m_given.insert(fingerprint).second) {
+      return;  // a copy of a live row, or a second copy
     }
     m_visitor.visit(m_reader, row);
   }
@@ -272,7 +278,10 @@ class TableWalk {
   // replaces or cuts off. They hold rows deleted since, which the current
   // pages may no longer show at all. Pages are attributed to the table as
   // free pages are, and a page of the table's current tree is the table's
-  // when its old cells have no more columns than the table.
+  // when its old cells have no more columns than the table. The free space of
+  // another table's leaf is that table's; an old leaf image that is not this
+  // table's is scanned only where the page is free now or past the database's
+  // end, as a free page is.
   void visitOlderImages(const std::vector<PageMap>& trees, const std::set<uint32_t>& droppedRoots,
                         int32_t columnCount, int32_t fallbackCount) {
     if (!m_reader.log().changesDatabase()) return;
@@ -282,6 +291,8 @@ class TableWalk {
     for (const PageMap& live : trees) {
       for (const auto& entry : live) treePages.insert(entry.first);
     }
+    std::set<uint32_t> freePages(m_reader.freeLeafPages().begin(), m_reader.freeLeafPages().end());
+    freePages.insert(m_reader.freeTrunkPages().begin(), m_reader.freeTrunkPages().end());
     std::vector<uint8_t> image;
     const auto visitImage = [&](uint32_t pageIndex, uint32_t frame) {
       if (droppedRoots.contains(pageIndex)) return;
@@ -293,12 +304,16 @@ class TableWalk {
           count = -1;
         const bool ours = count > 0 && (count == columnCount || count == fallbackCount ||
                                         (treePages.contains(pageIndex) && count <= columnCount));
+        const bool inTree = treePages.contains(pageIndex);
         if (ours) {
-          for (const uint16_t offset : offsets) visitIntactCell(image, pageIndex, frame, offset, 1);
+          for (const uint16_t offset : offsets) visitIntactCell(image, pageIndex, frame, offset, 1, true);
+        } else if (!(inTree && offsets.empty()) && !freePages.contains(pageIndex) &&
+                   pageIndex < m_reader.pageCount()) {
+          return;
         }
-        const bool inTree = ours && treePages.contains(pageIndex);
-        visitFreeSpace(image, pageIndex, inTree ? FreePageKind::TreeLeaf : FreePageKind::FreeLeaf,
-                       inTree ? RowSource::FreeBlock : RowSource::FreePage, frame);
+        const bool treeLeaf = inTree && (ours || offsets.empty());
+        visitFreeSpace(image, pageIndex, treeLeaf ? FreePageKind::TreeLeaf : FreePageKind::FreeLeaf,
+                       treeLeaf ? RowSource::FreeBlock : RowSource::FreePage, frame);
       } else if (type != kInteriorTablePage && type != kInteriorIndexPage && type != kLeafIndexPage) {
         // No b-tree page: the image of a free-list or overflow page.
         visitFreeSpace(image, pageIndex, FreePageKind::FreeLeaf, RowSource::FreePage, frame);
