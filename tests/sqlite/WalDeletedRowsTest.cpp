@@ -148,6 +148,10 @@ const WalDeletedCase kCases[] = {
        // Deleted, then the same row written again: it lives.
        secureDelete(db, "id = 18");
        db.exec("INSERT INTO t VALUES (18, '" + textOf(18) + "', 126)");
+       // Deleted, then written again under a new row id (a replace on another
+       // key does this): the old cell is a copy of a row that lives.
+       secureDelete(db, "id = 19");
+       db.exec("INSERT INTO t (txt, n) VALUES ('" + textOf(19) + "', 133)");
      },
      nullptr,
      {16},
