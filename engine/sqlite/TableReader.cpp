@@ -148,12 +148,14 @@ class TableWalk {
     if (deleted == 0) {
       m_live.add(row);
       if (!m_signature.columns.empty()) m_signature.addLiveRow(row);
-    } else if (m_live.hasRowId(row.rowId)) {
-      return;  // an older copy of a row that still lives in the table
-    } else if (const uint64_t fingerprint = fingerprintOf(row);
-               (olderImage && m_live.hasEqualRow(fingerprint)) || !m_given.insert(fingerprint).second) {
-      return;  // a copy of a live row, or a second copy
+      m_visitor.visit(m_reader, row);
+      return;
     }
+    // An older copy of a row that still lives in the table, a copy of a live
+    // row, or a second copy.
+    if (m_live.hasRowId(row.rowId)) return;
+    const uint64_t fingerprint = fingerprintOf(row);
+    if ((olderImage && m_live.hasEqualRow(fingerprint)) || !m_given.insert(fingerprint).second) return;
     m_visitor.visit(m_reader, row);
   }
 
