@@ -1,7 +1,7 @@
 // fernquill-cli sqlite FILE [--table NAME] [--json]: every row of any SQLite
 // file, live and deleted, one line per row. A row found in free space that is
 // an earlier version of a live row (the same identity, see EarlierVersions.h)
-// is marked as such.
+// is marked as such, and a row read from a write-ahead log frame names the frame.
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -93,13 +93,17 @@ int runSqlite(const SqliteOptions& options) {
             {"page", row.page + 1}, {"offset", row.offset},   {"row_id", row.rowId},
             {"values", values}};
         if (earlierVersion) object["earlier_version"] = true;
+        // Only rows read from a write-ahead log frame say so, so that a
+        // database without a log reads as it always did.
+        if (row.logFrame != 0) object["wal_frame"] = row.logFrame;
         std::printf("%s\n", object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
       } else {
-        std::printf("%s\t%s\t%s\tpage %u\toffset %u\trowid %lld\t%s\n", schema.name.c_str(),
+        const std::string frame = row.logFrame != 0 ? "\tlog frame " + std::to_string(row.logFrame) : "";
+        std::printf("%s\t%s\t%s\tpage %u%s\toffset %u\trowid %lld\t%s\n", schema.name.c_str(),
                     !row.deleted     ? "live"
                     : earlierVersion ? "earlier version"
                                      : "deleted",
-                    std::string(rowSourceName(row.source)).c_str(), row.page + 1, row.offset,
+                    std::string(rowSourceName(row.source)).c_str(), row.page + 1, frame.c_str(), row.offset,
                     static_cast<long long>(row.rowId), line.c_str());
       }
     });

@@ -40,6 +40,7 @@ GenericRow toGeneric(const TableRow& row, const TableSchema& schema, TextEncodin
   out.deleted = row.deleted;
   out.source = row.source;
   out.page = row.page;
+  out.logFrame = row.logFrame;
   out.offset = row.offset;
   out.rowId = row.rowId;
   out.firstColumn = row.firstColumn;

@@ -23,6 +23,7 @@ struct GenericRow {
   int32_t deleted = 0;
   RowSource source = RowSource::BTree;
   uint32_t page = 0;                // zero-based page index
+  uint32_t logFrame = 0;            // the write-ahead log frame of the page image, 0 for the file
   uint32_t offset = 0;              // cell offset, or the first serial type of a carved row
   int64_t rowId = 0;                // 0 when carved
   int32_t firstColumn = 0;          // 1 when the first column's value is lost

@@ -605,8 +605,14 @@ int32_t SqliteFileReader::firstCellColumnCount(const PageMap& pageMap, int32_t& 
   }
   std::vector<uint8_t> page;
   if (const int32_t r = readPage(pageIndex, page); r != kOk) return r;
+  return firstCellColumnCount(page, offsets.front(), count);
+}
+
+int32_t SqliteFileReader::firstCellColumnCount(std::span<const uint8_t> page, uint16_t offset,
+                                               int32_t& count) const {
+  count = -1;
   CellPayload payload;
-  const int32_t r = readCellPayload(page, offsets.front(), payload);
+  const int32_t r = readCellPayload(page, offset, payload);
   if (r == kInvalid) return kOk;  // an unreadable cell attributes the page to no table
   if (r != kOk) return r;
   const auto bytes = payload.bytes;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <unordered_set>
@@ -124,30 +125,43 @@ class TableWalk {
   // Live cells of every page of the map. Returns a page-read error.
   int32_t visitIntactCells(const PageMap& pages, int32_t deleted) {
     std::vector<uint8_t> page;
-    CellPayload payload;
-    TableRow row;
-    row.block = 0;
     for (const auto& [pageIndex, offsets] : pages) {
       if (const int32_t r = m_reader.readPage(pageIndex, page); r != kOk) return r;
-      for (const uint16_t offset : offsets) {
-        if (!parseIntactCell(m_reader, page, pageIndex, offset, payload, row)) continue;
-        row.deleted = deleted;
-        row.source = deleted ? RowSource::FreePage : RowSource::BTree;
-        if (deleted == 0) {
-          m_live.add(row);
-          if (!m_signature.columns.empty()) m_signature.addLiveRow(row);
-        } else if (m_live.hasRowId(row.rowId) || !m_given.insert(fingerprintOf(row)).second) {
-          continue;  // an older copy of a row that still lives in the table, or a second copy
-        }
-        m_visitor.visit(m_reader, row);
-      }
+      const uint32_t frame = m_reader.logFrameOf(pageIndex);
+      for (const uint16_t offset : offsets) visitIntactCell(page, pageIndex, frame, offset, deleted);
     }
     return kOk;
   }
 
+  // One cell of a page image read whole, from log frame `frame` (0: the file).
+  // An older image of a page is full of copies of rows that still live, some
+  // under another row id (a row deleted and written again): a copy equal to a
+  // live row is dropped there, as a carved one is.
+  void visitIntactCell(std::span<const uint8_t> page, uint32_t pageIndex, uint32_t frame, uint16_t offset,
+                       int32_t deleted, bool olderImage = false) {
+    TableRow& row = m_intact;
+    if (!parseIntactCell(m_reader, page, pageIndex, offset, m_payload, row)) return;
+    row.deleted = deleted;
+    row.source = deleted ? RowSource::FreePage : RowSource::BTree;
+    row.logFrame = frame;
+    row.block = 0;
+    if (deleted == 0) {
+      m_live.add(row);
+      if (!m_signature.columns.empty()) m_signature.addLiveRow(row);
+      m_visitor.visit(m_reader, row);
+      return;
+    }
+    // An older copy of a row that still lives in the table, a copy of a live
+    // row, or a second copy.
+    if (m_live.hasRowId(row.rowId)) return;
+    const uint64_t fingerprint = fingerprintOf(row);
+    if ((olderImage && m_live.hasEqualRow(fingerprint)) || !m_given.insert(fingerprint).second) return;
+    m_visitor.visit(m_reader, row);
+  }
+
   // Deleted records in the free space of one page, in page order.
-  void visitFreeSpace(std::span<const uint8_t> page, uint32_t pageIndex, FreePageKind kind,
-                      RowSource source) {
+  void visitFreeSpace(std::span<const uint8_t> page, uint32_t pageIndex, FreePageKind kind, RowSource source,
+                      uint32_t frame) {
     const std::vector<FreeRegion> regions = FreeRegionsOf(page, pageIndex, m_reader.usableSize(), kind);
     if (regions.empty()) return;
     const uint32_t contentStart = contentAreaStart(page, pageIndex);
@@ -157,15 +171,15 @@ class TableWalk {
       // was taken again, and holds the rest of at most one of them.
       if (reading.overflowPage != 0) {
         m_spilling.push_back(
-            SpillingRecord{pageIndex, source, contentStart, reading, {page.begin(), page.end()}});
+            SpillingRecord{pageIndex, frame, source, contentStart, reading, {page.begin(), page.end()}});
         continue;
       }
-      visitCarved(page, pageIndex, source, contentStart, reading);
+      visitCarved(page, pageIndex, frame, source, contentStart, reading);
     }
   }
 
-  void visitCarved(std::span<const uint8_t> page, uint32_t pageIndex, RowSource source, uint32_t contentStart,
-                   const RecordReading& reading) {
+  void visitCarved(std::span<const uint8_t> page, uint32_t pageIndex, uint32_t frame, RowSource source,
+                   uint32_t contentStart, const RecordReading& reading) {
     TableRow& row = m_carved;
     if (!m_scanner->columnsOf(page, reading, row.columns)) return;
     row.deleted = 1;
@@ -173,6 +187,7 @@ class TableWalk {
     row.source = source;
     if (source == RowSource::FreeBlock && reading.start < contentStart) row.source = RowSource::Gap;
     row.page = pageIndex;
+    row.logFrame = frame;
     row.offset = reading.typesAt;
     row.rowId = reading.rowId;
     row.headerSize = 0;
@@ -191,7 +206,7 @@ class TableWalk {
   // The records waiting for their overflow chains, once every free page is scanned.
   void visitSpilling() {
     for (const SpillingRecord& s : m_spilling)
-      visitCarved(s.page, s.pageIndex, s.source, s.contentStart, s.reading);
+      visitCarved(s.page, s.pageIndex, s.frame, s.source, s.contentStart, s.reading);
     m_spilling.clear();
   }
 
@@ -201,6 +216,7 @@ class TableWalk {
     const std::set<uint32_t> roots = m_reader.findRoots(tableName);
     m_reader.setTableName(tableName);
     const TableSchema schema = FindTable(m_reader, tableName);
+    m_tableRoot = schema.rootPage > 0 ? std::optional<uint32_t>(schema.rootPage - 1) : std::nullopt;
     m_signature = SignatureOf(schema, 0);
     m_signature.utf8 = m_reader.textIsUtf8();
     if (schema.dropped) return readDroppedTable(schema);
@@ -232,7 +248,8 @@ class TableWalk {
       for (const auto& [leafIndex, offsets] : live) {
         if (m_reader.readPage(leafIndex, page) != kOk) continue;
         if (SqliteFileReader::pageType(page, leafIndex) != kLeafTablePage) continue;
-        visitFreeSpace(page, leafIndex, FreePageKind::TreeLeaf, RowSource::FreeBlock);
+        visitFreeSpace(page, leafIndex, FreePageKind::TreeLeaf, RowSource::FreeBlock,
+                       m_reader.logFrameOf(leafIndex));
       }
     }
 
@@ -249,10 +266,75 @@ class TableWalk {
     }
     for (const uint32_t trunkIndex : m_reader.freeTrunkPages()) {
       if (droppedRoots.contains(trunkIndex) || m_reader.readPage(trunkIndex, page) != kOk) continue;
-      visitFreeSpace(page, trunkIndex, FreePageKind::FreeTrunk, RowSource::FreePage);
+      visitFreeSpace(page, trunkIndex, FreePageKind::FreeTrunk, RowSource::FreePage,
+                     m_reader.logFrameOf(trunkIndex));
     }
+    visitOlderImages(trees, droppedRoots, columnCount, rules.columnCount);
     visitSpilling();
     return kOk;
+  }
+
+  // Older images of pages that a write-ahead log leaves behind: frames a later
+  // frame of the same page supersedes, frames after the last valid commit or
+  // of an earlier generation of the log, and the file's own pages the log
+  // replaces or cuts off. They hold rows deleted since, which the current
+  // pages may no longer show at all. Pages are attributed to the table as
+  // free pages are, and a page of the table's current tree is the table's
+  // when its old cells have no more columns than the table. The free space of
+  // another table's leaf is that table's; an old leaf image that is not this
+  // table's is scanned only where the page is free now or past the database's
+  // end, as a free page is.
+  void visitOlderImages(const std::vector<PageMap>& trees, const std::set<uint32_t>& droppedRoots,
+                        int32_t columnCount, int32_t fallbackCount) {
+    if (!m_reader.log().changesDatabase()) return;
+    // A root page that was a leaf before the table outgrew it is of the tree.
+    std::set<uint32_t> treePages;
+    if (m_tableRoot) treePages.insert(*m_tableRoot);
+    for (const PageMap& live : trees) {
+      for (const auto& entry : live) treePages.insert(entry.first);
+    }
+    std::set<uint32_t> freePages(m_reader.freeLeafPages().begin(), m_reader.freeLeafPages().end());
+    freePages.insert(m_reader.freeTrunkPages().begin(), m_reader.freeTrunkPages().end());
+    std::vector<uint8_t> image;
+    const auto visitImage = [&](uint32_t pageIndex, uint32_t frame) {
+      if (droppedRoots.contains(pageIndex)) return;
+      const uint8_t type = SqliteFileReader::pageType(image, pageIndex);
+      if (type == kLeafTablePage) {
+        const std::vector<uint16_t> offsets = m_reader.cellOffsets(image, pageIndex);
+        int32_t count = -1;
+        if (!offsets.empty() && m_reader.firstCellColumnCount(image, offsets.front(), count) != kOk)
+          count = -1;
+        const bool ours = count > 0 && (count == columnCount || count == fallbackCount ||
+                                        (treePages.contains(pageIndex) && count <= columnCount));
+        const bool inTree = treePages.contains(pageIndex);
+        if (ours) {
+          for (const uint16_t offset : offsets) visitIntactCell(image, pageIndex, frame, offset, 1, true);
+        } else if (!(inTree && offsets.empty()) && !freePages.contains(pageIndex) &&
+                   pageIndex < m_reader.pageCount()) {
+          return;
+        }
+        const bool treeLeaf = inTree && (ours || offsets.empty());
+        visitFreeSpace(image, pageIndex, treeLeaf ? FreePageKind::TreeLeaf : FreePageKind::FreeLeaf,
+                       treeLeaf ? RowSource::FreeBlock : RowSource::FreePage, frame);
+      } else if (type != kInteriorTablePage && type != kInteriorIndexPage && type != kLeafIndexPage) {
+        // No b-tree page: the image of a free-list or overflow page.
+        visitFreeSpace(image, pageIndex, FreePageKind::FreeLeaf, RowSource::FreePage, frame);
+      }
+    };
+    const WriteAheadLog& log = m_reader.log();
+    for (const WalFrame& frame : log.frames()) {
+      if (frame.inChain && log.frameOf(frame.pageIndex) == frame.number) continue;  // the current image
+      if (m_reader.readLogFrame(frame.number, image) == kOk) visitImage(frame.pageIndex, frame.number);
+    }
+    for (uint32_t index = 0; index < m_reader.filePageCount(); ++index) {
+      if (index < m_reader.pageCount()) {
+        // Only the pages the log holds: jump from one to the next.
+        index = log.nextLoggedPage(index);
+        if (index >= m_reader.filePageCount()) break;
+        if (index >= m_reader.pageCount()) index = m_reader.pageCount();
+      }
+      if (m_reader.readFilePage(index, image) == kOk) visitImage(index, 0);
+    }
   }
 
   // A free-list leaf: the cells it still lists when it belonged to this table
@@ -273,7 +355,8 @@ class TableWalk {
         if (m_reader.readPage(freeIndex, page) != kOk) return kOk;
       }
     }
-    visitFreeSpace(page, freeIndex, FreePageKind::FreeLeaf, RowSource::FreePage);
+    visitFreeSpace(page, freeIndex, FreePageKind::FreeLeaf, RowSource::FreePage,
+                   m_reader.logFrameOf(freeIndex));
     return kOk;
   }
 
@@ -300,7 +383,7 @@ class TableWalk {
     } else {
       std::vector<uint8_t> page;
       if (m_reader.readPage(root, page) == kOk)
-        visitFreeSpace(page, root, FreePageKind::FreeTrunk, RowSource::FreePage);
+        visitFreeSpace(page, root, FreePageKind::FreeTrunk, RowSource::FreePage, m_reader.logFrameOf(root));
     }
     visitSpilling();
     return result;
@@ -321,9 +404,13 @@ class TableWalk {
   TableSignature m_signature;
   RecordScanner* m_scanner = nullptr;
   std::unordered_set<uint64_t> m_given;  // deleted rows already handed on
+  std::optional<uint32_t> m_tableRoot;   // the root of the table's own b-tree
   TableRow m_carved;                     // the carved row being handed on
+  TableRow m_intact;                     // the whole cell being handed on
+  CellPayload m_payload;                 // its payload
   struct SpillingRecord {
     uint32_t pageIndex = 0;
+    uint32_t frame = 0;  // log frame of the page image, 0 for the file
     RowSource source = RowSource::FreePage;
     uint32_t contentStart = 0;
     RecordReading reading;
@@ -360,6 +447,7 @@ int32_t visitLiveBelow(const SqliteFileReader& reader, uint32_t rootIndex, const
       if (!parseIntactCell(reader, page, pageIndex, offset, payload, row)) continue;
       row.deleted = 0;
       row.source = RowSource::BTree;
+      row.logFrame = reader.logFrameOf(pageIndex);
       visit(row);
     }
   }

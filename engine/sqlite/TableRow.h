@@ -25,6 +25,7 @@ struct TableRow {
   RowSource source = RowSource::BTree;
   bool carved = false;                 // no cell header: row id unknown, no overflow followed
   uint32_t page = 0;                   // zero-based page index
+  uint32_t logFrame = 0;               // the write-ahead log frame of the page image, 0 for the file
   uint32_t offset = 0;                 // cell offset, or the first serial type of a carved row
   int64_t rowId = 0;                   // 0 when carved
   uint64_t headerSize = 0;             // intact rows: the record's header-size integer

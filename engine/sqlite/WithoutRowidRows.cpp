@@ -76,6 +76,7 @@ class IndexTreeWalk {
       m_row.columns.resize(m_row.columns.size() - (m_declaredOf.size() - m_stored.columns.size()));
     }
     m_row.page = pageIndex;
+    m_row.logFrame = m_reader.logFrameOf(pageIndex);
     m_row.offset = static_cast<uint32_t>(cell);
     m_row.headerSize = m_stored.headerSize;
     m_row.headerSizeLength = m_stored.headerSizeLength;

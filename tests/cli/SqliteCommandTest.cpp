@@ -1,8 +1,10 @@
 // fernquill-cli sqlite: rows of any table, and the old copies a rewrite leaves
 // in free space marked as earlier versions of their live rows, not deletions.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -163,6 +165,54 @@ TEST(SqliteCommand, VirtualTablesListTheirRowsAsLiveRows) {
   EXPECT_EQ(live["r"][4]["values"], Json::array({5, 0.5, 2.0}));
   EXPECT_EQ(deleted["f"], 0);
   EXPECT_EQ(deleted["r"], 0);
+}
+
+// A database with its write-ahead log: rows read from a log frame name it,
+// deleted ones from the log's older images included; the same file without
+// its log names none.
+TEST(SqliteCommand, RowsReadFromTheLogNameTheirFrame) {
+  testsupport::ScratchFolder scratch;
+  const std::filesystem::path db = scratch / "logged.sqlite";
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+  // Closing keeps the log as it is, as a phone's backup leaves it.
+  sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  std::string sql =
+      "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+      "CREATE TABLE t (id INTEGER PRIMARY KEY, txt TEXT);";
+  for (int i = 1; i <= 5; ++i)
+    sql += "INSERT INTO t VALUES (" + std::to_string(i) + ", '" + textOf(i) + "');";
+  sql +=
+      "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA secure_delete=ON;"
+      "INSERT INTO t VALUES (6, 'only ever in the log'); DELETE FROM t WHERE id IN (2, 6);";
+  ASSERT_EQ(sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(handle);
+  sqlite3_close(handle);
+  std::filesystem::remove(db.string() + "-shm");
+  ASSERT_TRUE(std::filesystem::exists(db.string() + "-wal"));
+
+  const auto run = testsupport::RunCli(scratch.path(), "sqlite '" + db.string() + "' --json");
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::map<int64_t, Json> live;
+  std::map<int64_t, Json> deleted;
+  for (const Json& row : jsonLines(run.out)) (row["deleted"] == 0 ? live : deleted)[row["row_id"]] = row;
+  ASSERT_EQ(live.size(), 4u);
+  for (const auto& [id, row] : live) EXPECT_GT(row.value("wal_frame", 0), 0) << row;
+  ASSERT_EQ(deleted.size(), 2u) << run.out;
+  EXPECT_EQ(deleted[2]["values"], Json::array({2, textOf(2)}));
+  EXPECT_EQ(deleted[6]["values"], Json::array({6, "only ever in the log"}));
+  EXPECT_GT(deleted[6].value("wal_frame", 0), 0) << deleted[6];
+  const auto text = testsupport::RunCli(scratch.path(), "sqlite '" + db.string() + "'");
+  EXPECT_NE(text.out.find("\tlog frame "), std::string::npos) << text.out;
+
+  // The file alone holds the checkpointed rows, none of them from a frame.
+  const std::filesystem::path alone = scratch / "alone.sqlite";
+  std::filesystem::copy_file(db, alone);
+  const auto plain = testsupport::RunCli(scratch.path(), "sqlite '" + alone.string() + "' --json");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const std::vector<Json> rows = jsonLines(plain.out);
+  EXPECT_EQ(rows.size(), 5u);
+  for (const Json& row : rows) EXPECT_FALSE(row.contains("wal_frame")) << row;
 }
 
 }  // namespace
