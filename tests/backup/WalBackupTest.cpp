@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -99,6 +100,8 @@ struct DemoCase {
   ManifestFormat format;
   std::optional<PhoneSystem> system;
 };
+
+void PrintTo(const DemoCase& c, std::ostream* os) { *os << c.name; }
 
 class WalDemoBackup : public ::testing::TestWithParam<DemoCase> {
  protected:
@@ -199,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, WalDemoBackup,
                                            DemoCase{"Ios17", ManifestFormat::Db, PhoneSystem::Ios17}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(WalDemoBackup, WithoutTheOptionStoresNoLog) {
+TEST(WalOption, DemoWithoutItStoresNoLog) {
   const builder::BackupBuilder demo = builder::DemoBackup(ManifestFormat::Db);
   for (const builder::ManifestRecord& record : demo.records()) {
     const std::string key = record.key();
