@@ -86,8 +86,11 @@ bool BackupBuilder::addFileFromDisk(std::string domain, std::string relativePath
 bool BackupBuilder::addDatabase(std::string domain, std::string relativePath, const SqliteRecipe& recipe,
                                 std::string* error) {
   std::vector<uint8_t> bytes;
-  if (!BuildSqliteDatabase(recipe, bytes, error)) return false;
-  addFile(std::move(domain), std::move(relativePath), std::move(bytes));
+  std::vector<uint8_t> log;
+  if (!BuildSqliteDatabase(recipe, bytes, log, error)) return false;
+  std::string logPath = relativePath + "-wal";
+  addFile(domain, std::move(relativePath), std::move(bytes));
+  if (recipe.keepLog) addFile(std::move(domain), std::move(logPath), std::move(log));
   return true;
 }
 

@@ -39,8 +39,10 @@ class BackupBuilder {
   // test corpora). False with a message in `error` when it cannot be read.
   bool addFileFromDisk(std::string domain, std::string relativePath, const std::filesystem::path& source,
                        std::string* error = nullptr);
-  // A database built from SQL (see SqliteRecipe). False with a message
-  // in `error` when a statement fails; nothing is added then.
+  // A database built from SQL (see SqliteRecipe). When the recipe keeps a
+  // log, the log follows as a stored file of its own, PATH-wal in the same
+  // domain, as a phone's backup stores it. False with a message in `error`
+  // when a statement fails; nothing is added then.
   bool addDatabase(std::string domain, std::string relativePath, const SqliteRecipe& recipe,
                    std::string* error = nullptr);
 

@@ -1,6 +1,5 @@
 #include "tools/backupbuilder/DemoBackup.h"
 
-#include "tools/backupbuilder/DemoPhoneData.h"
 #include "tools/backupbuilder/MediaSamples.h"
 
 namespace fq::builder {
@@ -80,28 +79,37 @@ void AddWhatsAppMedia(BackupBuilder& b) {
 
 // The phone's databases: messages, contacts, calls, notes and WhatsApp
 // chats, each with some deleted rows.
-void AddDatabases(BackupBuilder& b, std::optional<PhoneSystem> system) {
+void AddDatabases(BackupBuilder& b, const DemoOptions& options) {
   b.addDirectory(kHome, "Library/SMS");
-  AddDemoPhoneDatabases(b, system);
+  AddDemoPhoneDatabases(b, options);
 }
 
 }  // namespace
 
 BackupBuilder DemoBackup(ManifestFormat format, std::optional<PhoneSystem> system) {
+  return DemoBackup(format, DemoOptions{.system = system});
+}
+
+BackupBuilder DemoBackup(ManifestFormat format, const DemoOptions& options) {
   BackupBuilder b(format);
-  if (system) b.device().productVersion = ProductVersionOf(*system);
+  if (options.system) b.device().productVersion = ProductVersionOf(*options.system);
   AddCameraRoll(b);
   AddPhotoStream(b);
   AddMessageAttachments(b);
   AddApplicationFiles(b);
   AddWhatsAppMedia(b);
-  AddDatabases(b, system);
+  AddDatabases(b, options);
   return b;
 }
 
 bool WriteDemoBackup(const std::filesystem::path& folder, ManifestFormat format, std::string* error,
                      std::optional<PhoneSystem> system) {
   return DemoBackup(format, system).write(folder, error);
+}
+
+bool WriteDemoBackup(const std::filesystem::path& folder, ManifestFormat format, std::string* error,
+                     const DemoOptions& options) {
+  return DemoBackup(format, options).write(folder, error);
 }
 
 }  // namespace fq::builder

@@ -25,7 +25,7 @@ std::string guid(int n) {
   return text;
 }
 
-SqliteRecipe smsDatabase(std::optional<PhoneSystem> system) {
+SqliteRecipe smsDatabase(std::optional<PhoneSystem> system, bool wal) {
   constexpr auto layout = MessageLayout::Nanoseconds51;
   const std::string account = "0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9";
   SqliteRecipe spec;
@@ -58,7 +58,7 @@ SqliteRecipe smsDatabase(std::optional<PhoneSystem> system) {
       {2, kMarch2019 + 9 * kDay + 15 * kHour, false, "Lunch on Thursday? My treat."},
   };
   int64_t rowId = 0;
-  for (const Line& line : lines) {
+  const auto insert = [&](const Line& line, std::vector<std::string>& into) {
     ++rowId;
     MessageRow m;
     m.rowId = rowId;
@@ -69,13 +69,14 @@ SqliteRecipe smsDatabase(std::optional<PhoneSystem> system) {
     m.appleSeconds = line.when;
     m.fromMe = line.fromMe;
     if (!system) {
-      s.push_back(InsertMessage(layout, m));
-      continue;
+      into.push_back(InsertMessage(layout, m));
+      return;
     }
-    s.push_back(RealInsertMessage(*system, m));
+    into.push_back(RealInsertMessage(*system, m));
     if (*system != PhoneSystem::Ios8)
-      s.push_back(RealInsertChatLink(line.handle, rowId, line.when * 1000000000));
-  }
+      into.push_back(RealInsertChatLink(line.handle, rowId, line.when * 1000000000));
+  };
+  for (const Line& line : lines) insert(line, s);
   const auto attachment = [&](int64_t rowId, const std::string& guid, const std::string& fileName) {
     return system ? RealInsertAttachment(*system, rowId, guid, fileName)
                   : InsertAttachment(rowId, guid, fileName);
@@ -90,10 +91,24 @@ SqliteRecipe smsDatabase(std::optional<PhoneSystem> system) {
   spec.deletions = {"DELETE FROM message WHERE ROWID IN (4, 7, 8)", "DELETE FROM attachment WHERE ROWID = 2",
                     "DELETE FROM message_attachment_join WHERE message_id = 7"};
   if (system) spec.deletions.push_back("DELETE FROM chat_message_join WHERE message_id IN (4, 7, 8)");
+  if (!wal) return spec;
+  // Since the last checkpoint, only in the log: three new messages, then
+  // the door code (written in an earlier frame) and the lunch invitation
+  // (still live in the file) deleted.
+  spec.keepLog = true;
+  const Line logged[] = {
+      {1, kMarch2019 + 10 * kDay + 8 * kHour, true, "Boarding the ferry now, see you at the pier."},
+      {4, kMarch2019 + 10 * kDay + 19 * kHour, false,
+       "New door code is 2580, delete this once you've read it."},
+      {4, kMarch2019 + 10 * kDay + 19 * kHour + 60, true, "Got it, deleting now."},
+  };
+  for (const Line& line : logged) insert(line, spec.loggedStatements);
+  spec.loggedDeletions = {"DELETE FROM message WHERE ROWID IN (10, 12)"};
+  if (system) spec.loggedDeletions.push_back("DELETE FROM chat_message_join WHERE message_id IN (10, 12)");
   return spec;
 }
 
-SqliteRecipe addressBookDatabase(std::optional<PhoneSystem> system) {
+SqliteRecipe addressBookDatabase(std::optional<PhoneSystem> system, bool wal) {
   constexpr auto layout = ContactLayout::Columns26;
   SqliteRecipe spec;
   spec.statements =
@@ -137,10 +152,13 @@ SqliteRecipe addressBookDatabase(std::optional<PhoneSystem> system) {
     spec.deletions.push_back("DELETE FROM ABPerson WHERE ROWID = 5");
     spec.deletions.push_back("DELETE FROM ABMultiValue WHERE record_id = 5");
   }
+  // Never checkpointed: every row, Jordan's only in an older frame, is in the log.
+  spec.keepLog = wal;
+  spec.neverCheckpointed = wal;
   return spec;
 }
 
-SqliteRecipe callHistoryDatabase(std::optional<PhoneSystem> system) {
+SqliteRecipe callHistoryDatabase(std::optional<PhoneSystem> system, bool wal) {
   constexpr bool newer = true;
   SqliteRecipe spec;
   spec.statements = {system ? RealCallTable(*system) : CreateCallRecordTable(newer)};
@@ -159,7 +177,7 @@ SqliteRecipe callHistoryDatabase(std::optional<PhoneSystem> system) {
       {true, kMarch2019 + 6 * kDay + 9 * kHour + 0.5, 0, "+15550163300"},
   };
   int64_t rowId = 0;
-  for (const Call& c : calls) {
+  const auto insert = [&](const Call& c, std::vector<std::string>& into) {
     CallRow row;
     row.rowId = ++rowId;
     row.originated = c.originated;
@@ -167,10 +185,20 @@ SqliteRecipe callHistoryDatabase(std::optional<PhoneSystem> system) {
     row.unixSeconds = static_cast<int64_t>(c.when) + kAppleEpochInUnixSeconds;
     row.duration = c.duration;
     row.number = c.number;
-    spec.statements.push_back(system ? RealInsertCall(*system, row) : InsertCallRecord(newer, row));
-  }
-  spec.deletions = {system && UsesOlderCallTable(*system) ? "DELETE FROM call WHERE ROWID IN (2, 5)"
-                                                          : "DELETE FROM ZCALLRECORD WHERE Z_PK IN (2, 5)"};
+    into.push_back(system ? RealInsertCall(*system, row) : InsertCallRecord(newer, row));
+  };
+  for (const Call& c : calls) insert(c, spec.statements);
+  const bool older = system && UsesOlderCallTable(*system);
+  spec.deletions = {older ? "DELETE FROM call WHERE ROWID IN (2, 5)"
+                          : "DELETE FROM ZCALLRECORD WHERE Z_PK IN (2, 5)"};
+  if (!wal) return spec;
+  // Since the last checkpoint, only in the log: two calls, the second deleted
+  // after an earlier frame recorded it.
+  spec.keepLog = true;
+  insert({true, kMarch2019 + 8 * kDay + 10 * kHour + 0.5, 95.0, "+15550104477"}, spec.loggedStatements);
+  insert({false, kMarch2019 + 8 * kDay + 22 * kHour + 0.5, 3.0, "+15550199999"}, spec.loggedStatements);
+  spec.loggedDeletions = {older ? "DELETE FROM call WHERE ROWID = 8"
+                                : "DELETE FROM ZCALLRECORD WHERE Z_PK = 8"};
   return spec;
 }
 
@@ -307,15 +335,22 @@ bool AddDemoPhoneDatabases(BackupBuilder& b, std::string* error) {
 }
 
 bool AddDemoPhoneDatabases(BackupBuilder& b, std::optional<PhoneSystem> system, std::string* error) {
+  return AddDemoPhoneDatabases(b, DemoOptions{.system = system}, error);
+}
+
+bool AddDemoPhoneDatabases(BackupBuilder& b, const DemoOptions& options, std::string* error) {
+  const auto& system = options.system;
+  const bool wal = options.wal;
   const bool olderCalls = system && UsesOlderCallTable(*system);
   const char* callPath =
       olderCalls ? "Library/CallHistory/call_history.db" : "Library/CallHistoryDB/CallHistory.storedata";
   const bool notes = !system || HasLegacyNotes(*system);
   const bool noteStore = !system || HasNoteStore(*system);
-  return b.addDatabase(kHome, "Library/SMS/sms.db", smsDatabase(system), error) &&
-         b.addDatabase(kHome, "Library/AddressBook/AddressBook.sqlitedb", addressBookDatabase(system),
+  return b.addDatabase(kHome, "Library/SMS/sms.db", smsDatabase(system, wal), error) &&
+         b.addDatabase(kHome, "Library/AddressBook/AddressBook.sqlitedb", addressBookDatabase(system, wal),
                        error) &&
-         b.addDatabase(olderCalls ? "WirelessDomain" : kHome, callPath, callHistoryDatabase(system), error) &&
+         b.addDatabase(olderCalls ? "WirelessDomain" : kHome, callPath, callHistoryDatabase(system, wal),
+                       error) &&
          (!notes ||
           b.addDatabase(kHome, "Library/Notes/notes.sqlite", notesDatabase(system.has_value()), error)) &&
          (!noteStore || b.addDatabase(kNoteStoreDomain, kNoteStorePath, noteStoreDatabase(system), error)) &&

@@ -52,18 +52,84 @@ class ScratchFolder {
   std::filesystem::path m_path;
 };
 
-}  // namespace
+// SQLite draws a new log's salts from its random numbers; while one of these
+// lives they repeat from a fixed seed, afterwards they come from the system
+// again. The seed is process-wide: another connection writing a log at the
+// same time would only draw different salts.
+class FixedLogSalts {
+ public:
+  FixedLogSalts() { sqlite3_test_control(SQLITE_TESTCTRL_PRNG_SEED, kSeed, static_cast<sqlite3*>(nullptr)); }
+  ~FixedLogSalts() { sqlite3_test_control(SQLITE_TESTCTRL_PRNG_SEED, 0, static_cast<sqlite3*>(nullptr)); }
+  FixedLogSalts(const FixedLogSalts&) = delete;
+  FixedLogSalts& operator=(const FixedLogSalts&) = delete;
 
-bool WriteSqliteDatabase(const std::filesystem::path& path, const SqliteRecipe& recipe, std::string* error) {
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
+ private:
+  static constexpr int kSeed = 0x5741;
+};
+
+std::filesystem::path Beside(const std::filesystem::path& path, const char* suffix) {
+  return path.string() + suffix;
+}
+
+bool OpenNew(const std::filesystem::path& path, std::unique_ptr<sqlite3, DatabaseCloser>& db,
+             std::string* error) {
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  std::unique_ptr<sqlite3, DatabaseCloser> db(raw);
+  db.reset(raw);
   if (rc != SQLITE_OK) {
     if (error) *error = "cannot create " + path.string() + ": " + sqlite3_errstr(rc);
     return false;
   }
+  return true;
+}
+
+// WAL mode as a phone keeps it: no automatic checkpoint, none when the
+// connection closes, so every committed page stays in the log.
+bool KeepEverythingInTheLog(sqlite3* db, std::string* error) {
+  if (!Exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;", error)) return false;
+  if (sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK) return true;
+  if (error) *error = "cannot turn off the checkpoint on close";
+  return false;
+}
+
+bool WriteSqliteDatabaseWithLog(const std::filesystem::path& path, const SqliteRecipe& recipe,
+                                std::string* error) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(Beside(path, suffix), ec);
+  const FixedLogSalts salts;
+  std::unique_ptr<sqlite3, DatabaseCloser> db;
+  if (!OpenNew(path, db, error)) return false;
+  const std::string setup = "PRAGMA page_size=" + std::to_string(recipe.pageSize) +
+                            "; PRAGMA auto_vacuum=NONE; PRAGMA secure_delete=OFF;";
+  if (!Exec(db.get(), setup, error)) return false;
+  // A database created in WAL mode gets only its first page in the file; the
+  // switch after the first transactions leaves their pages there.
+  if (recipe.neverCheckpointed && !KeepEverythingInTheLog(db.get(), error)) return false;
+  if (!RunAll(db.get(), recipe.statements, error) || !RunAll(db.get(), recipe.deletions, error)) return false;
+  if (!recipe.neverCheckpointed && !KeepEverythingInTheLog(db.get(), error)) return false;
+  if (!RunAll(db.get(), recipe.loggedStatements, error) || !RunAll(db.get(), recipe.loggedDeletions, error))
+    return false;
+  db.reset();
+  // The shared-memory index is rebuilt from the log by every reader; a
+  // backup does not keep it.
+  std::filesystem::remove(Beside(path, "-shm"), ec);
+  return true;
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return in.is_open();
+}
+
+}  // namespace
+
+bool WriteSqliteDatabase(const std::filesystem::path& path, const SqliteRecipe& recipe, std::string* error) {
+  if (recipe.keepLog) return WriteSqliteDatabaseWithLog(path, recipe, error);
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  std::unique_ptr<sqlite3, DatabaseCloser> db;
+  if (!OpenNew(path, db, error)) return false;
   // The page size only takes effect before the first table is written.
   const std::string setup =
       "PRAGMA page_size=" + std::to_string(recipe.pageSize) +
@@ -78,6 +144,12 @@ bool WriteSqliteDatabase(const std::filesystem::path& path, const SqliteRecipe& 
 }
 
 bool BuildSqliteDatabase(const SqliteRecipe& recipe, std::vector<uint8_t>& bytes, std::string* error) {
+  std::vector<uint8_t> log;
+  return BuildSqliteDatabase(recipe, bytes, log, error);
+}
+
+bool BuildSqliteDatabase(const SqliteRecipe& recipe, std::vector<uint8_t>& bytes, std::vector<uint8_t>& log,
+                         std::string* error) {
   ScratchFolder scratch;
   if (scratch.path().empty()) {
     if (error) *error = "cannot create a temporary folder";
@@ -85,8 +157,10 @@ bool BuildSqliteDatabase(const SqliteRecipe& recipe, std::vector<uint8_t>& bytes
   }
   const auto path = scratch.path() / "database.sqlite";
   if (!WriteSqliteDatabase(path, recipe, error)) return false;
-  std::ifstream in(path, std::ios::binary);
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  ReadWholeFile(path, bytes);
+  log.clear();
+  // A log that commits nothing may be gone after the close: an empty log.
+  if (recipe.keepLog) ReadWholeFile(Beside(path, "-wal"), log);
   return true;
 }
 

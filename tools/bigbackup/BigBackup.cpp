@@ -65,7 +65,7 @@ SqliteRecipe smsDatabase(const BigBackupScale& scale, int64_t attachmentCount) {
     const std::string address = "+1" + tenDigits(h);
     r.statements.push_back(system ? RealInsertHandle(*system, h, address) : InsertHandle(h, address));
   }
-  for (int64_t i = 1; i <= scale.messages; ++i) {
+  const auto insert = [&](int64_t i, std::vector<std::string>& into) {
     MessageRow m;
     m.rowId = i;
     m.guid = printf36("6F1C2A9E-41B7-4D0A-9C3E", i);
@@ -74,8 +74,9 @@ SqliteRecipe smsDatabase(const BigBackupScale& scale, int64_t attachmentCount) {
     m.accountGuid = "0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9";
     m.appleSeconds = spreadOver(i, scale.messages);
     m.fromMe = i % 2 == 0;
-    r.statements.push_back(system ? RealInsertMessage(*system, m) : InsertMessage(layout, m));
-  }
+    into.push_back(system ? RealInsertMessage(*system, m) : InsertMessage(layout, m));
+  };
+  for (int64_t i = 1; i <= scale.messages; ++i) insert(i, r.statements);
   for (int64_t a = 1; a <= attachmentCount; ++a) {
     const std::string guid = printf36("8C2E1B7A-5D44-4F0B-9E1A", a);
     const std::string name = "~/Library/SMS/Attachments/" + printf36("A", a) + "/IMG.jpeg";
@@ -85,6 +86,14 @@ SqliteRecipe smsDatabase(const BigBackupScale& scale, int64_t attachmentCount) {
   }
   r.deletions = {deleteEveryFifth("message"), deleteEveryFifth("handle"), deleteEveryFifth("attachment"),
                  deleteEveryFifth("message_attachment_join")};
+  if (!scale.wal) return r;
+  // Since the last checkpoint, only in the log: a hundredth more messages,
+  // a fifth of them deleted after an earlier frame held them.
+  r.keepLog = true;
+  const int64_t logged = std::max<int64_t>(10, scale.messages / 100);
+  for (int64_t i = scale.messages + 1; i <= scale.messages + logged; ++i) insert(i, r.loggedStatements);
+  r.loggedDeletions = {"DELETE FROM message WHERE rowid > " + std::to_string(scale.messages) +
+                       " AND rowid % 5 = 0"};
   return r;
 }
 
@@ -114,6 +123,9 @@ SqliteRecipe addressBookDatabase(const BigBackupScale& scale) {
     r.deletions.push_back(deleteEveryFifth("ABPerson"));
     r.deletions.push_back("DELETE FROM ABMultiValue WHERE record_id % 5 = 0");
   }
+  // Never checkpointed: every contact, the deleted ones only in older frames, is in the log.
+  r.keepLog = scale.wal;
+  r.neverCheckpointed = scale.wal;
   return r;
 }
 

@@ -17,6 +17,11 @@ struct BigBackupScale {
   int64_t messages = 200000;
   // The layouts of a real phone's system; none: the demo's own layouts.
   std::optional<PhoneSystem> system;
+  // Messages and contacts with their write-ahead logs, as a phone leaves
+  // them between checkpoints: a hundredth more messages only in the log, a
+  // fifth of them deleted there so that only older frames keep them; the
+  // address book never checkpointed, its file only its first page.
+  bool wal = false;
   int64_t calls() const { return messages / 10; }
   int64_t contacts() const { return messages / 40; }
   int64_t photos() const { return messages / 4; }

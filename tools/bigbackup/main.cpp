@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
   int ios = 0;
   app.add_option("--ios", ios, "Write the phone's databases in the layouts of this system: 8, 13, 14 or 17")
       ->check(CLI::IsMember({8, 13, 14, 17}));
+  app.add_flag(
+      "--wal", scale.wal,
+      "Keep messages and contacts with write-ahead logs, as a phone leaves them between checkpoints; "
+      "each log is a stored file of its own");
   CLI11_PARSE(app, argc, argv);
 
   std::error_code ec;

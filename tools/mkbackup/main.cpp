@@ -16,6 +16,10 @@ int main(int argc, char** argv) {
   int ios = 0;
   app.add_option("--ios", ios, "Write the phone's databases in the layouts of this system: 8, 13, 14 or 17")
       ->check(CLI::IsMember({8, 13, 14, 17}));
+  bool wal = false;
+  app.add_flag("--wal", wal,
+               "Keep messages, contacts and calls with write-ahead logs, as a phone leaves them between "
+               "checkpoints; each log is a stored file of its own");
   CLI11_PARSE(app, argc, argv);
 
   std::error_code ec;
@@ -26,8 +30,10 @@ int main(int argc, char** argv) {
   const auto format =
       manifest == "mbdb" ? fq::builder::ManifestFormat::Mbdb : fq::builder::ManifestFormat::Db;
   std::string error;
-  const auto system = ios != 0 ? fq::builder::PhoneSystemOf(ios) : std::nullopt;
-  if (!fq::builder::WriteDemoBackup(folder, format, &error, system)) {
+  fq::builder::DemoOptions options;
+  options.system = ios != 0 ? fq::builder::PhoneSystemOf(ios) : std::nullopt;
+  options.wal = wal;
+  if (!fq::builder::WriteDemoBackup(folder, format, &error, options)) {
     std::fprintf(stderr, "fq-mkbackup: %s\n", error.c_str());
     return 1;
   }
