@@ -3,8 +3,12 @@
 // of any value must leave the reader able to read every page and every table
 // cleanly, from memory and from files alike.
 //
-// Input: a 4-byte little-endian length N, then N bytes of the database file
-// (fewer when the input ends first), then the rest as its log.
+// Input: a 4-byte little-endian word, then the database file, then the rest
+// as its log. The word's low 30 bits give the file's length (less when the
+// input ends first). Its top bit asks for the log's checksums to be made
+// valid, and the next for every frame to carry the header's salts, so that
+// mutations reach what lies behind the checks: page numbers, commit sizes
+// and the page images themselves.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -48,6 +52,39 @@ class MemoryFile {
   int m_fd;
 };
 
+uint32_t readBe32(std::span<const uint8_t> bytes, size_t at) {
+  return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) | (uint32_t{bytes[at + 2]} << 8) |
+         uint32_t{bytes[at + 3]};
+}
+
+void writeBe32(std::span<uint8_t> bytes, size_t at, uint32_t value) {
+  for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
+// Rewrites the header's checksum and every whole frame's running checksum as
+// the log's writer would have; with `sameSalts`, each frame first takes the
+// header's salts.
+void sealLog(std::span<uint8_t> log, bool sameSalts) {
+  constexpr size_t kHeader = 32;
+  constexpr size_t kFrameHeader = 24;
+  if (log.size() < kHeader) return;
+  const bool bigEndian = (readBe32(log, 0) & 1) != 0;
+  auto running = fq::WriteAheadLog::checksum(log.first(24), bigEndian, {0, 0});
+  writeBe32(log, 24, running.first);
+  writeBe32(log, 28, running.second);
+  const uint32_t pageSize = readBe32(log, 8);
+  if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return;
+  const size_t frameSize = kFrameHeader + pageSize;
+  for (size_t at = kHeader; log.size() - at >= frameSize; at += frameSize) {
+    const std::span<uint8_t> frame = log.subspan(at, frameSize);
+    if (sameSalts) std::copy_n(log.begin() + 16, 8, frame.begin() + 8);
+    running = fq::WriteAheadLog::checksum(frame.first(8), bigEndian, running);
+    running = fq::WriteAheadLog::checksum(frame.subspan(kFrameHeader), bigEndian, running);
+    writeBe32(frame, 16, running.first);
+    writeBe32(frame, 20, running.second);
+  }
+}
+
 void exercise(fq::SqliteFileReader& reader) {
   std::vector<uint8_t> page;
   // A commit may claim billions of pages that neither the file nor the log
@@ -89,11 +126,17 @@ void exercise(fq::SqliteFileReader& reader) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> input(data, size);
   if (input.size() < 4) return 0;
-  const uint32_t claimed = uint32_t{input[0]} | (uint32_t{input[1]} << 8) | (uint32_t{input[2]} << 16) |
-                           (uint32_t{input[3]} << 24);
+  const uint32_t word = uint32_t{input[0]} | (uint32_t{input[1]} << 8) | (uint32_t{input[2]} << 16) |
+                        (uint32_t{input[3]} << 24);
   const std::span<const uint8_t> rest = input.subspan(4);
-  const std::span<const uint8_t> database = rest.first(std::min<size_t>(claimed, rest.size()));
-  const std::span<const uint8_t> log = rest.subspan(database.size());
+  const std::span<const uint8_t> database = rest.first(std::min<size_t>(word & 0x3FFFFFFF, rest.size()));
+  std::span<const uint8_t> log = rest.subspan(database.size());
+  std::vector<uint8_t> sealed;
+  if ((word & 0x80000000) != 0) {
+    sealed.assign(log.begin(), log.end());
+    sealLog(sealed, (word & 0x40000000) != 0);
+    log = sealed;
+  }
 
   // The log alone, as the reader's open reads it first.
   fq::WriteAheadLog alone;

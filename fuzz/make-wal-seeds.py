@@ -4,8 +4,10 @@ their logs, made by the SQLite library with automatic checkpoints off and the
 log copied while the connection is still open (closing would checkpoint it
 away), plus a few pairs damaged on purpose.
 
-Each seed is the harness's input: a 4-byte little-endian length N, N bytes of
-the database file, then the log.
+Each seed is the harness's input: a 4-byte little-endian word (the database
+file's length N in its low 30 bits; the top bits ask the harness to make the
+log's checksums valid, and to give every frame the header's salts), N bytes
+of the database file, then the log.
 
   fuzz/make-wal-seeds.py [OUT_DIR]     (default fuzz/corpus/wal)
 """
@@ -36,8 +38,12 @@ def make_pair(page_size, steps):
     return database, log
 
 
-def seed(database, log):
-    return struct.pack("<I", len(database)) + database + log
+SEAL = 0x80000000
+SAME_SALTS = 0x40000000
+
+
+def seed(database, log, flags=0):
+    return struct.pack("<I", len(database) | flags) + database + log
 
 
 def checksum(data, big_endian, s1=0, s2=0):
@@ -123,6 +129,7 @@ def main():
     database, log = make_pair(512, messages)
     seeds["messages_checkpoint_then_log"] = seed(database, log)
     seeds["messages_big_endian_checksums"] = seed(database, rewrite_log(log, big_endian=True))
+    seeds["messages_sealed"] = seed(database, log, SEAL)
     # Page numbers beyond the file and commits of 0 or huge sizes, checksums kept valid.
     page_size = struct.unpack_from(">I", log, 8)[0]
     frames = (len(log) - HEADER) // (FRAME_HEADER + page_size)
@@ -153,8 +160,10 @@ def main():
     seeds["never_checkpointed_no_file"] = seed(b"", log)
     database, log = make_pair(512, overflow_and_free_pages)
     seeds["overflow_and_free_pages"] = seed(database, log)
+    seeds["overflow_and_free_pages_sealed"] = seed(database, log, SEAL)
     database, log = make_pair(512, two_generations)
     seeds["two_generations"] = seed(database, log)
+    seeds["two_generations_sealed_salts"] = seed(database, log, SEAL | SAME_SALTS)
 
     for name, data in seeds.items():
         with open(os.path.join(out, name), "wb") as f:
