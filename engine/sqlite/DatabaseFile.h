@@ -11,7 +11,8 @@ struct DatabaseFile {
   // The file with its log beside it, where there is one. Implicit, so that
   // every caller that names a file names the database as SQLite would open it.
   DatabaseFile(std::filesystem::path file)  // NOLINT(google-explicit-constructor)
-      : path(std::move(file)), log(path.empty() ? std::filesystem::path() : std::filesystem::path(path.string() + "-wal")) {}
+      : path(std::move(file)),
+        log(path.empty() ? std::filesystem::path() : std::filesystem::path(path.string() + "-wal")) {}
   DatabaseFile(std::filesystem::path file, std::filesystem::path logFile)
       : path(std::move(file)), log(std::move(logFile)) {}
 
