@@ -111,12 +111,12 @@ int32_t WriteAheadLog::readLog(uint64_t size) {
   const uint64_t frameSize = kFrameHeaderSize + uint64_t{pageSize};
   const uint64_t wholeFrames = std::min<uint64_t>((size - kHeaderSize) / frameSize, UINT32_MAX - 1);
   const uint64_t framesPerRun = std::max<uint64_t>(kReadRunBytes / frameSize, 1);
-  std::vector<uint8_t> run(static_cast<size_t>(std::min(framesPerRun, std::max<uint64_t>(wholeFrames, 1)) *
-                                               frameSize));
+  std::vector<uint8_t> run(
+      static_cast<size_t>(std::min(framesPerRun, std::max<uint64_t>(wholeFrames, 1)) * frameSize));
   std::pair<uint32_t, uint32_t> running{readBe32(header, 24), readBe32(header, 28)};
   bool chainAlive = true;
   uint32_t lastCommit = 0;
-  uint32_t breakFrame = 0;       // where the chain of the current generation ended early
+  uint32_t breakFrame = 0;           // where the chain of the current generation ended early
   bool committedAfterBreak = false;  // a frame of this generation claims a commit past it
   m_frames.reserve(static_cast<size_t>(wholeFrames));
   for (uint64_t first = 0; first < wholeFrames; first += framesPerRun) {
@@ -127,8 +127,8 @@ int32_t WriteAheadLog::readLog(uint64_t size) {
       break;
     }
     for (uint64_t i = 0; i < count; ++i) {
-      const std::span<const uint8_t> frame(bytes.subspan(static_cast<size_t>(i * frameSize),
-                                                         static_cast<size_t>(frameSize)));
+      const std::span<const uint8_t> frame(
+          bytes.subspan(static_cast<size_t>(i * frameSize), static_cast<size_t>(frameSize)));
       const auto number = static_cast<uint32_t>(first + i + 1);
       const uint32_t pageNumber = readBe32(frame, 0);
       const uint32_t commitSize = readBe32(frame, 4);
