@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string_view>
 
 #include "engine/ResultCodes.h"
 #include "engine/session/BackupStore.h"
@@ -134,6 +136,58 @@ TEST_P(StoreCategoriesTest, FillsEveryCategoryWithLiveAndDeletedRecords) {
   const auto book = folder() / "Contacts.csv";
   EXPECT_EQ(store.ExportContactsCsv(book), 0);
   EXPECT_GE(lineCount(book), 6u);
+}
+
+// The demo as a phone leaves it in WAL mode: rows only the logs hold are
+// live, a row the log deletes is deleted, a row whose only copy is an older
+// frame comes back deleted, and an address book whose file is one page lists
+// everyone.
+TEST_P(StoreCategoriesTest, ReadsEachDatabaseWithTheLogTheBackupStores) {
+  const auto backup = folder() / "backup";
+  std::string error;
+  ASSERT_TRUE(builder::WriteDemoBackup(backup, GetParam(), &error,
+                                       builder::DemoOptions{.system = std::nullopt, .wal = true}))
+      << error;
+  WorkFolders folders(folder() / "appdata", roomyDrive());
+  BackupStore store(folders, folder() / "root");
+  BackupInfo info;
+  info.folder = backup;
+  info.newerThan11 = true;
+  store.SelectBackup(info);
+  ASSERT_EQ(store.Open(""), 0) << store.openFailure();
+
+  CategoryLists lists;
+  EXPECT_EQ(store.ScanMessages(lists.conversations), 0);
+  EXPECT_EQ(store.ScanContacts(lists.contacts), 0);
+  EXPECT_EQ(store.ScanCallHistory(lists.calls), 0);
+  for (const ScanCategory category :
+       {ScanCategory::Messages, ScanCategory::Contacts, ScanCategory::CallHistory})
+    EXPECT_EQ(store.DatabaseStatus(category), CategoryStatus{});
+
+  const auto messages = flatten(lists.conversations);
+  const auto deletedOf = [&](std::string_view text) -> std::optional<int32_t> {
+    for (const auto& m : messages) {
+      if (m.text.starts_with(text)) return m.deleted;
+    }
+    return std::nullopt;
+  };
+  EXPECT_EQ(deletedOf("Boarding the ferry now"), 0);
+  EXPECT_EQ(deletedOf("Got it, deleting now."), 0);
+  EXPECT_EQ(deletedOf("Lunch on Thursday?"), 1);     // live in the file, deleted by the log
+  EXPECT_EQ(deletedOf("New door code is 2580"), 1);  // only in an older frame
+  EXPECT_EQ(liveAndDeleted(messages).first, 7u - 1u + 2u);
+
+  EXPECT_EQ(liveAndDeleted(lists.contacts).first, 5u);  // the file is the first page alone
+  const auto jordan = std::find_if(lists.contacts.begin(), lists.contacts.end(),
+                                   [](const ContactRecord& c) { return c.name == "Jordan Blake"; });
+  ASSERT_NE(jordan, lists.contacts.end());
+  EXPECT_EQ(jordan->deleted, 1);
+
+  EXPECT_EQ(liveAndDeleted(lists.calls).first, 4u + 1u);
+  const auto deletedCall = std::find_if(lists.calls.begin(), lists.calls.end(),
+                                        [](const CallRecord& c) { return c.number == "+15550199999"; });
+  ASSERT_NE(deletedCall, lists.calls.end());
+  EXPECT_EQ(deletedCall->deleted, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Manifests, StoreCategoriesTest,
