@@ -240,6 +240,14 @@ class TableWalk {
       m_signature.utf8 = m_reader.textIsUtf8();
     }
     if (m_signature.columns.empty()) return kOk;
+    // A record of one or two columns matches almost any bytes, and a few live
+    // rows cannot tell it from noise: such a table takes rows only from pages
+    // proven its own (its leaves, and freed leaves whose cells are its records).
+    m_weakSignature = m_signature.columns.size() <= 2 && !m_signature.liveEvidence();
+    for (const TableSchema& other : ListTables(m_reader)) {
+      if (other.name != tableName && !other.isVirtual && !other.withoutRowId && other.columnCount > 0)
+        m_otherCounts.insert(other.columnCount);
+    }
     FreeOverflowChains chains(m_reader);
     RecordScanner scanner(m_signature, &chains);
     m_scanner = &scanner;
@@ -265,6 +273,7 @@ class TableWalk {
       }
     }
     for (const uint32_t trunkIndex : m_reader.freeTrunkPages()) {
+      if (m_weakSignature) break;
       if (droppedRoots.contains(trunkIndex) || m_reader.readPage(trunkIndex, page) != kOk) continue;
       visitFreeSpace(page, trunkIndex, FreePageKind::FreeTrunk, RowSource::FreePage,
                      m_reader.logFrameOf(trunkIndex));
@@ -309,6 +318,8 @@ class TableWalk {
         const bool inTree = treePages.contains(pageIndex);
         if (ours) {
           for (const uint16_t offset : offsets) visitIntactCell(image, pageIndex, frame, offset, 1, true);
+        } else if (m_weakSignature || provenOtherTables(count)) {
+          return;
         } else if (!(inTree && offsets.empty()) && !freePages.contains(pageIndex) &&
                    pageIndex < m_reader.pageCount()) {
           return;
@@ -316,7 +327,8 @@ class TableWalk {
         const bool treeLeaf = inTree && (ours || offsets.empty());
         visitFreeSpace(image, pageIndex, treeLeaf ? FreePageKind::TreeLeaf : FreePageKind::FreeLeaf,
                        treeLeaf ? RowSource::FreeBlock : RowSource::FreePage, frame);
-      } else if (type != kInteriorTablePage && type != kInteriorIndexPage && type != kLeafIndexPage) {
+      } else if (type != kInteriorTablePage && type != kInteriorIndexPage && type != kLeafIndexPage &&
+                 !m_weakSignature) {
         // No b-tree page: the image of a free-list or overflow page.
         visitFreeSpace(image, pageIndex, FreePageKind::FreeLeaf, RowSource::FreePage, frame);
       }
@@ -337,6 +349,10 @@ class TableWalk {
     }
   }
 
+  // Whether a page whose first cell has `count` columns holds the records of
+  // another table of the schema (and so not this table's).
+  bool provenOtherTables(int32_t count) const { return count > 0 && m_otherCounts.contains(count); }
+
   // A free-list leaf: the cells it still lists when it belonged to this table
   // (read whole), then its free space. A freed interior page points at its
   // former children as they stand now: pages that are free are visited on
@@ -350,10 +366,17 @@ class TableWalk {
       int32_t count = -1;
       bool firstPageEmpty = false;
       if (const int32_t r = m_reader.firstCellColumnCount(leaves, count, firstPageEmpty); r != kOk) return r;
-      if (!firstPageEmpty && (count == columnCount || count == fallbackCount)) {
+      const bool ours = !firstPageEmpty && (count == columnCount || count == fallbackCount);
+      if (ours) {
         if (const int32_t r = visitIntactCells(leaves, 1); r != kOk) return r;
         if (m_reader.readPage(freeIndex, page) != kOk) return kOk;
+      } else if (m_weakSignature || (!firstPageEmpty && provenOtherTables(count))) {
+        // The page still lists another table's records: what its free space
+        // holds is that table's too.
+        return kOk;
       }
+    } else if (m_weakSignature) {
+      return kOk;
     }
     visitFreeSpace(page, freeIndex, FreePageKind::FreeLeaf, RowSource::FreePage,
                    m_reader.logFrameOf(freeIndex));
@@ -405,6 +428,8 @@ class TableWalk {
   RecordScanner* m_scanner = nullptr;
   std::unordered_set<uint64_t> m_given;  // deleted rows already handed on
   std::optional<uint32_t> m_tableRoot;   // the root of the table's own b-tree
+  bool m_weakSignature = false;          // too few columns and live rows to carve from others' pages
+  std::set<int32_t> m_otherCounts;       // column counts of the schema's other tables
   TableRow m_carved;                     // the carved row being handed on
   TableRow m_intact;                     // the whole cell being handed on
   CellPayload m_payload;                 // its payload

@@ -304,5 +304,75 @@ TEST(DeletedRows, ReadThroughTheirFreedOverflowPages) {
   }
 }
 
+// A message table of many columns whose deleted rows free whole pages, beside
+// tables of one or two columns with a handful of rows (the AUTOINCREMENT
+// counter, a key-value table): a record of so few columns matches almost any
+// bytes, so the small tables must get no rows out of the message table's
+// freed pages, while the message table keeps its recall.
+struct SmallTableCase {
+  const char* name;
+  int pageSize;
+  int rows;
+  const char* deleteWhere;
+  // What the carving reaches today. Rebalancing rewrites pages after runs of
+  // deletions: in the first case only 946 of the 1,520 deleted texts are
+  // still anywhere in the file.
+  double minimumRecall;
+};
+
+const SmallTableCase kSmallTableCases[] = {
+    {"runs_free_whole_pages", 4096, 6000, "(id / 40) % 4 = 1", 0.6},
+    {"scattered_and_runs", 1024, 4000, "id % 7 = 2 OR (id BETWEEN 1000 AND 1900)", 0.98},
+};
+
+class SmallTables : public ::testing::TestWithParam<SmallTableCase> {};
+
+TEST_P(SmallTables, GetNoRowsFromAnotherTablesFreedPages) {
+  const SmallTableCase& c = GetParam();
+  TestDatabase db(c.name, c.pageSize);
+  std::string columns = "id INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT, body TEXT";
+  for (int i = 3; i < 22; ++i) columns += ", c" + std::to_string(i) + (i % 3 == 0 ? " TEXT" : " INTEGER");
+  db.exec("CREATE TABLE message (" + columns + ")");
+  db.exec("CREATE TABLE props (key TEXT, value TEXT)");
+  db.exec("INSERT INTO props VALUES ('version', '17'), ('did', 'meeting')");
+  db.exec("BEGIN");
+  for (int i = 1; i <= c.rows; ++i) {
+    std::string row = std::to_string(i) + ", '" + std::to_string(9388693 + i) + "B0926', 'did " +
+                      std::to_string(i) + " meeting be tonight? late'";
+    for (int k = 3; k < 22; ++k)
+      row += k % 3 == 0 ? ", 'v" + std::to_string(k) + "'" : ", " + std::to_string((i * k) % 97 - 60);
+    db.exec("INSERT INTO message VALUES (" + row + ")");
+  }
+  db.exec("COMMIT");
+  const auto deletedCount = db.query(std::string("SELECT count(*) FROM message WHERE ") + c.deleteWhere);
+  db.exec(std::string("DELETE FROM message WHERE ") + c.deleteWhere);
+  db.close();
+
+  SqliteFileReader reader;
+  ASSERT_EQ(reader.open(db.path()), 0);
+  ASSERT_FALSE(reader.freeLeafPages().empty()) << "the case frees no page";
+  for (const char* table : {"sqlite_sequence", "props"}) {
+    size_t live = 0;
+    for (const ReadRow& row : readRows(reader, table)) {
+      if (row.deleted == 0) {
+        ++live;
+        continue;
+      }
+      ADD_FAILURE() << table << ": a deleted row out of the message table's pages: " << describe(row.values);
+    }
+    EXPECT_EQ(live, std::string(table) == "props" ? 2u : 1u) << table;
+  }
+  size_t found = 0;
+  for (const ReadRow& row : readRows(reader, "message")) found += row.deleted != 0 ? 1 : 0;
+  ASSERT_EQ(deletedCount.size(), 1u);
+  const auto expected = static_cast<size_t>(deletedCount[0][0].integer);
+  std::printf("[ recall   ] %s: %zu of %zu deleted messages\n", c.name, found, expected);
+  EXPECT_GE(double(found), c.minimumRecall * double(expected));
+  EXPECT_LE(found, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SmallTables, ::testing::ValuesIn(kSmallTableCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace fq::test
