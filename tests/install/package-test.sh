@@ -62,7 +62,8 @@ else
   man -w fernquill-cli >/dev/null || fail "man -w fernquill-cli"
   man -w fernquill >/dev/null || fail "man -w fernquill"
 fi
-bash -c 'source /usr/share/bash-completion/bash_completion && _completion_loader fernquill-cli &&
+# The loader answers 124 ("complete again") when it has loaded a completion.
+bash -c 'source /usr/share/bash-completion/bash_completion; _completion_loader fernquill-cli;
   complete -p fernquill-cli' | grep -q _fernquill_cli || fail "bash does not complete fernquill-cli"
 
 # The installed commands, from PATH, in a private home, on a builder-made backup.
@@ -86,7 +87,12 @@ env -u DISPLAY -u WAYLAND_DISPLAY fernquill --help | grep -q '^Usage: fernquill'
 cd "$repo"
 
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq fernquill >/dev/null
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq fernquill >/dev/null
+# A package without configuration files is gone after remove; apt knows no
+# fernquill to purge then, so purge only what dpkg still lists.
+if dpkg-query -W fernquill >/dev/null 2>&1; then
+  DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq fernquill >/dev/null
+fi
+dpkg-query -W fernquill >/dev/null 2>&1 && fail "dpkg still lists fernquill after remove and purge"
 installed=""
 left=0
 while IFS= read -r path; do
