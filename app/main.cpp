@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "app/Application.h"
 #include "app/CMainWnd.h"
@@ -24,7 +27,42 @@
 #include "engine/session/BackupStore.h"
 #include "engine/session/WorkFolders.h"
 
+namespace {
+
+// --version and --help are answered before Qt starts, so that they work where
+// there is no display (a terminal over ssh, a package check). Empty when the
+// window is meant.
+std::optional<int> AnswerInfoArgument(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (arg == "--") break;
+    if (arg == "-V" || arg == "--version") {
+      std::printf("fernquill %s\n", FERNQUILL_VERSION);
+      return 0;
+    }
+    if (arg == "-h" || arg == "--help") {
+      std::printf(
+          "Usage: fernquill [BACKUP-FOLDER]\n"
+          "Find and recover photos, messages, contacts, calls, notes and chats from phone backups.\n"
+          "\n"
+          "Without BACKUP-FOLDER the window lists the backups of\n"
+          "$XDG_DATA_HOME/Apple Computer/MobileSync/backup/ (default ~/.local/share/...);\n"
+          "given a backup folder, it scans that backup; given a folder of backups, it lists them.\n"
+          "\n"
+          "  -h, --help     Print this help and exit\n"
+          "  -V, --version  Print the version and exit\n"
+          "\n"
+          "The command-line tool is fernquill-cli; see fernquill(1) and fernquill-cli(1).\n");
+      return 0;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (const auto answered = AnswerInfoArgument(argc, argv)) return *answered;
   // The skins live in a static library: its resources are registered by hand.
   Q_INIT_RESOURCE(skins);
   fq::app::InstallCrashReport();

@@ -13,6 +13,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-tools-dev libxcb1-dev fonts-dejavu-core
   xvfb xauth poppler-utils
   libheif-dev libheif-examples mpv
+  dpkg-dev scdoc lintian desktop-file-utils appstream man-db bash-completion
 )
 
 missing=()
