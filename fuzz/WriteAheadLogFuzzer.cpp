@@ -9,9 +9,6 @@
 // valid, and the next for every frame to carry the header's salts, so that
 // mutations reach what lies behind the checks: page numbers, commit sizes
 // and the page images themselves.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -25,32 +22,11 @@
 #include "engine/sqlite/TableReader.h"
 #include "engine/sqlite/TableSchema.h"
 #include "engine/sqlite/WriteAheadLog.h"
+#include "fuzz/MemoryFile.h"
 
 namespace {
 
-// Bytes as a file without touching the disk.
-class MemoryFile {
- public:
-  explicit MemoryFile(std::span<const uint8_t> bytes) : m_fd(memfd_create("fuzz-wal", MFD_CLOEXEC)) {
-    if (m_fd < 0) return;
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t wrote = ::write(m_fd, bytes.data() + done, bytes.size() - done);
-      if (wrote <= 0) break;
-      done += static_cast<size_t>(wrote);
-    }
-  }
-  ~MemoryFile() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  MemoryFile(const MemoryFile&) = delete;
-  MemoryFile& operator=(const MemoryFile&) = delete;
-  bool ok() const { return m_fd >= 0; }
-  std::string path() const { return "/proc/self/fd/" + std::to_string(m_fd); }
-
- private:
-  int m_fd;
-};
+using fuzzing::MemoryFile;
 
 uint32_t readBe32(std::span<const uint8_t> bytes, size_t at) {
   return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) | (uint32_t{bytes[at + 2]} << 8) |
@@ -157,8 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The same pair through files: pages come through the page cache, whose
   // read-ahead runs stop at pages the log holds.
-  const MemoryFile databaseFile(database);
-  const MemoryFile logFile(log);
+  const MemoryFile databaseFile("fuzz-database", database);
+  const MemoryFile logFile("fuzz-wal", log);
   if (!databaseFile.ok() || !logFile.ok()) return 0;
   fq::SqliteFileReader reader;
   if (reader.open(fq::DatabaseFile(databaseFile.path(), logFile.path())) == 0) exercise(reader);
