@@ -96,6 +96,14 @@ void expectDemoCategories(const CategoryLists& lists) {
 class StoreCategoriesTest : public PhoneFixture,
                             public ::testing::WithParamInterface<builder::ManifestFormat> {
  protected:
+  // Selects `backup` as a phone newer than iOS 11 wrote it.
+  static void selectNewerBackup(BackupStore& store, const std::filesystem::path& backup) {
+    BackupInfo info;
+    info.folder = backup;
+    info.newerThan11 = true;
+    store.SelectBackup(info);
+  }
+
   ScopedTimeZone m_zone{"UTC"};
 };
 
@@ -105,10 +113,7 @@ TEST_P(StoreCategoriesTest, FillsEveryCategoryWithLiveAndDeletedRecords) {
   ASSERT_TRUE(builder::WriteDemoBackup(backup, GetParam(), &error)) << error;
   WorkFolders folders(folder() / "appdata", roomyDrive());
   BackupStore store(folders, folder() / "root");
-  BackupInfo info;
-  info.folder = backup;
-  info.newerThan11 = true;
-  store.SelectBackup(info);
+  selectNewerBackup(store, backup);
   std::vector<int32_t> reports;
   store.SetProgressCallback([&](int32_t percent) {
     reports.push_back(percent);
@@ -150,10 +155,7 @@ TEST_P(StoreCategoriesTest, ReadsEachDatabaseWithTheLogTheBackupStores) {
       << error;
   WorkFolders folders(folder() / "appdata", roomyDrive());
   BackupStore store(folders, folder() / "root");
-  BackupInfo info;
-  info.folder = backup;
-  info.newerThan11 = true;
-  store.SelectBackup(info);
+  selectNewerBackup(store, backup);
   ASSERT_EQ(store.Open(""), 0) << store.openFailure();
 
   CategoryLists lists;

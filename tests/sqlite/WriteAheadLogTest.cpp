@@ -27,16 +27,36 @@ namespace fs = std::filesystem;
 
 fs::path logOf(const fs::path& database) { return database.string() + "-wal"; }
 
+// A copy of a database and its log in a scratch folder of its own, for the
+// library to open: it writes an index file beside what it opens.
+class ScratchPair {
+ public:
+  explicit ScratchPair(const fs::path& database)
+      : m_folder(fs::path(::testing::TempDir()) / ("wal_reference_" + std::to_string(getpid()))),
+        m_copy(m_folder / database.filename()) {
+    fs::remove_all(m_folder);
+    fs::create_directories(m_folder);
+    fs::copy_file(database, m_copy);
+    if (fs::exists(logOf(database))) fs::copy_file(logOf(database), logOf(m_copy));
+  }
+  ~ScratchPair() {
+    std::error_code ec;
+    fs::remove_all(m_folder, ec);
+  }
+  ScratchPair(const ScratchPair&) = delete;
+  ScratchPair& operator=(const ScratchPair&) = delete;
+  const fs::path& path() const { return m_copy; }
+
+ private:
+  fs::path m_folder;
+  fs::path m_copy;
+};
+
 // Every table's rows as the library's SELECT * shows them, each row as text,
-// sorted: the library opens a copy of the pair in a scratch folder, since it
-// writes an index file beside what it opens.
+// sorted, read from a scratch copy of the pair.
 std::vector<std::string> libraryRows(const fs::path& database, const std::string& table) {
-  const fs::path scratch = fs::path(::testing::TempDir()) / ("wal_reference_" + std::to_string(getpid()));
-  fs::remove_all(scratch);
-  fs::create_directories(scratch);
-  const fs::path copy = scratch / database.filename();
-  fs::copy_file(database, copy);
-  if (fs::exists(logOf(database))) fs::copy_file(logOf(database), logOf(copy));
+  const ScratchPair scratch(database);
+  const fs::path& copy = scratch.path();
   std::vector<std::string> rows;
   sqlite3* db = nullptr;
   if (sqlite3_open(copy.c_str(), &db) == SQLITE_OK) {
@@ -52,19 +72,14 @@ std::vector<std::string> libraryRows(const fs::path& database, const std::string
     sqlite3_finalize(stmt);
   }
   sqlite3_close(db);
-  fs::remove_all(scratch);
   std::sort(rows.begin(), rows.end());
   return rows;
 }
 
 std::vector<std::string> libraryTables(const fs::path& database) {
   std::vector<std::string> tables;
-  const fs::path scratch = fs::path(::testing::TempDir()) / ("wal_tables_" + std::to_string(getpid()));
-  fs::remove_all(scratch);
-  fs::create_directories(scratch);
-  const fs::path copy = scratch / database.filename();
-  fs::copy_file(database, copy);
-  if (fs::exists(logOf(database))) fs::copy_file(logOf(database), logOf(copy));
+  const ScratchPair scratch(database);
+  const fs::path& copy = scratch.path();
   sqlite3* db = nullptr;
   if (sqlite3_open(copy.c_str(), &db) == SQLITE_OK) {
     sqlite3_stmt* stmt = nullptr;
@@ -77,7 +92,6 @@ std::vector<std::string> libraryTables(const fs::path& database) {
     sqlite3_finalize(stmt);
   }
   sqlite3_close(db);
-  fs::remove_all(scratch);
   return tables;
 }
 
