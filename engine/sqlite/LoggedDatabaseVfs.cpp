@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <span>
 #include <type_traits>
 
@@ -22,14 +21,18 @@ constexpr const char* kVfsName = "fernquill-logged";
 // its log. Built in the memory the library gives for it.
 struct LoggedFile {
   sqlite3_file base;  // first, as the library expects
-  std::unique_ptr<SqliteFileReader> reader;
+  // Owned: handed over by Open, taken back by Close (the library keeps the
+  // struct in memory of its own, which runs no destructor).
+  SqliteFileReader* reader;
 };
 static_assert(std::is_standard_layout_v<LoggedFile>);
 
 SqliteFileReader& ReaderOf(sqlite3_file* file) { return *reinterpret_cast<LoggedFile*>(file)->reader; }
 
 int Close(sqlite3_file* file) {
-  reinterpret_cast<LoggedFile*>(file)->~LoggedFile();
+  auto* logged = reinterpret_cast<LoggedFile*>(file);
+  const std::unique_ptr<SqliteFileReader> owned(logged->reader);
+  logged->reader = nullptr;
   return SQLITE_OK;
 }
 
@@ -124,8 +127,10 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
   const int32_t opened = reader->open(DatabaseFile(name, log != nullptr ? log : ""));
   if (opened == kInvalid) return SQLITE_NOTADB;
   if (opened != kOk) return SQLITE_CANTOPEN;
-  // Built in the library's memory only once it will be closed by Close.
-  new (file) LoggedFile{{&kLoggedFileMethods}, std::move(reader)};
+  // Filled in only once the open succeeds: the library calls Close only then.
+  auto* logged = reinterpret_cast<LoggedFile*>(file);
+  logged->base.pMethods = &kLoggedFileMethods;
+  logged->reader = reader.release();
   if (outFlags != nullptr) *outFlags = SQLITE_OPEN_READONLY;
   return SQLITE_OK;
 }

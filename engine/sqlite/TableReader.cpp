@@ -316,12 +316,15 @@ class TableWalk {
         const bool ours = count > 0 && (count == columnCount || count == fallbackCount ||
                                         (treePages.contains(pageIndex) && count <= columnCount));
         const bool inTree = treePages.contains(pageIndex);
+        // Not this table's: another table's records, a table too weak to
+        // carve from others' pages, or a page in use whose free space its
+        // table owns.
+        const bool othersOnly = m_weakSignature || provenOtherTables(count) ||
+                                (!(inTree && offsets.empty()) && !freePages.contains(pageIndex) &&
+                                 pageIndex < m_reader.pageCount());
         if (ours) {
           for (const uint16_t offset : offsets) visitIntactCell(image, pageIndex, frame, offset, 1, true);
-        } else if (m_weakSignature || provenOtherTables(count)) {
-          return;
-        } else if (!(inTree && offsets.empty()) && !freePages.contains(pageIndex) &&
-                   pageIndex < m_reader.pageCount()) {
+        } else if (othersOnly) {
           return;
         }
         const bool treeLeaf = inTree && (ours || offsets.empty());
