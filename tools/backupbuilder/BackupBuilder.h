@@ -47,6 +47,11 @@ class BackupBuilder {
                    std::string* error = nullptr);
 
   const std::vector<ManifestRecord>& records() const { return m_records; }
+  // The records as the manifest lists them: those added, and before the
+  // first record inside it, a row for every folder above a record not added
+  // itself, each once, as a phone lists them. Manifest.mbdb takes them too;
+  // readers of it leave folders out.
+  std::vector<ManifestRecord> manifestRecords() const;
 
   // Turns a stored file's content into what lands on disk; encrypted-backup
   // fixtures plug their encryption in here. The manifest is not passed through it.
