@@ -30,7 +30,8 @@ std::vector<uint8_t> FileBlobOf(const ManifestRecord& record) {
   decrypt::MbFile file;
   file.protectionClass = record.protectionClass;
   file.size = record.content ? record.content->size() : 0;
-  if (record.encryptionKey) file.encryptionKey.assign(record.encryptionKey->begin(), record.encryptionKey->end());
+  if (record.encryptionKey)
+    file.encryptionKey.assign(record.encryptionKey->begin(), record.encryptionKey->end());
   file.relativePath = record.relativePath.value_or("");
   file.mode = record.mode;
   file.inode = record.inode;

@@ -217,8 +217,8 @@ bool Writer::writeManifestMbdb() {
     const std::string id = FileIdOf(file.domain + "-" + file.relativePath);
     Bytes blob;
     if (!writeStoredFile(file, id, blob)) return false;
-    appendRecord(file.domain, file.relativePath, kModeFile, blob, file.recordedSize.value_or(file.bytes.size()),
-                 static_cast<uint8_t>(file.protectionClass));
+    appendRecord(file.domain, file.relativePath, kModeFile, blob,
+                 file.recordedSize.value_or(file.bytes.size()), static_cast<uint8_t>(file.protectionClass));
   }
   if (!writeFile(m_folder / "Manifest.mbdb", out)) return fail("cannot write Manifest.mbdb");
   return true;
