@@ -47,8 +47,8 @@ std::vector<Row> ManifestDbRows(const fs::path& path) {
   std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
   if (rc != SQLITE_OK) return rows;
   sqlite3_stmt* rawStmt = nullptr;
-  if (sqlite3_prepare_v2(raw, "SELECT domain, relativePath, flags, file FROM Files ORDER BY rowid", -1, &rawStmt,
-                         nullptr) != SQLITE_OK)
+  if (sqlite3_prepare_v2(raw, "SELECT domain, relativePath, flags, file FROM Files ORDER BY rowid", -1,
+                         &rawStmt, nullptr) != SQLITE_OK)
     return rows;
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(rawStmt, sqlite3_finalize);
   while (sqlite3_step(rawStmt) == SQLITE_ROW) {
@@ -221,9 +221,9 @@ TEST(PhoneManifestRows, FolderAddedByHandIsNotListedTwice) {
   b.addDirectory("AppDomain-com.example.app", "Library/Caches");
   std::vector<std::string> keys;
   for (const auto& record : b.manifestRecords()) keys.push_back(record.key());
-  const std::vector<std::string> expected = {
-      "AppDomain-com.example.app-Library", "AppDomain-com.example.app-Library/Caches/a.dat",
-      "AppDomain-com.example.app-Library/Caches"};
+  const std::vector<std::string> expected = {"AppDomain-com.example.app-Library",
+                                             "AppDomain-com.example.app-Library/Caches/a.dat",
+                                             "AppDomain-com.example.app-Library/Caches"};
   EXPECT_EQ(keys, expected);
 }
 
@@ -231,7 +231,8 @@ TEST(PhoneManifestRows, EveryPlainManifestDbRowCarriesItsMbFile) {
   testsupport::TempFolder dir;
   ASSERT_TRUE(WriteWith(Writer::PlainDb, dir.path()));
   std::map<std::string, size_t> sizes;
-  for (const auto& file : kFiles) sizes[std::string(file.domain) + "-" + file.relativePath] = ContentOf(file).size();
+  for (const auto& file : kFiles)
+    sizes[std::string(file.domain) + "-" + file.relativePath] = ContentOf(file).size();
   const auto rows = ManifestDbRows(dir / "Manifest.db");
   ASSERT_FALSE(rows.empty());
   for (const auto& row : rows) {

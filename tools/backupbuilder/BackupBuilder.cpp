@@ -96,7 +96,7 @@ bool BackupBuilder::addDatabase(std::string domain, std::string relativePath, co
   return true;
 }
 
-std::vector<ManifestRecord> BackupBuilder::manifestRecords() const {
+BackupBuilder::Listing BackupBuilder::listing() const {
   // Folders added by the caller, wherever they stand, and ids a fixture
   // overrode are taken: a folder row never repeats a row or its id.
   decrypt::ManifestFolderSet listed;
@@ -105,8 +105,8 @@ std::vector<ManifestRecord> BackupBuilder::manifestRecords() const {
     if (record.domain && record.relativePath) listed.note(*record.domain, *record.relativePath);
     ids.insert(record.fileId());
   }
-  std::vector<ManifestRecord> out;
-  out.reserve(m_records.size());
+  Listing out;
+  out.rows.reserve(m_records.size());
   uint64_t inode = 1000 + m_records.size();
   for (const auto& record : m_records) {
     if (record.domain && record.relativePath) {
@@ -117,11 +117,19 @@ std::vector<ManifestRecord> BackupBuilder::manifestRecords() const {
         row.mode = kModeDirectory;
         row.flags = kFlagsDirectory;
         row.inode = inode++;
-        if (ids.insert(row.fileId()).second) out.push_back(std::move(row));
+        if (!ids.insert(row.fileId()).second) continue;
+        out.folders.push_back(std::move(row));
+        out.rows.push_back(&out.folders.back());
       }
     }
-    out.push_back(record);
+    out.rows.push_back(&record);
   }
+  return out;
+}
+
+std::vector<ManifestRecord> BackupBuilder::manifestRecords() const {
+  std::vector<ManifestRecord> out;
+  for (const ManifestRecord* row : listing().rows) out.push_back(*row);
   return out;
 }
 
@@ -138,10 +146,10 @@ bool BackupBuilder::write(const std::filesystem::path& folder, std::string* erro
     return false;
   }
   if (!WritePlists(folder, m_device, m_format, error)) return false;
-  const std::vector<ManifestRecord> listed = manifestRecords();
+  const Listing listed = listing();
   if (m_format == ManifestFormat::Db) {
-    if (!WriteManifestDb(folder / "Manifest.db", listed, error)) return false;
-  } else if (!WriteBytes(folder / "Manifest.mbdb", EncodeManifestMbdb(listed), error)) {
+    if (!WriteManifestDb(folder / "Manifest.db", listed.rows, error)) return false;
+  } else if (!WriteBytes(folder / "Manifest.mbdb", EncodeManifestMbdb(listed.rows), error)) {
     return false;
   }
   for (const auto& record : m_records) {

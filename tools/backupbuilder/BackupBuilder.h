@@ -4,6 +4,7 @@
 // two-character subfolders) or Manifest.mbdb (content flat), and the stored
 // files. Output is deterministic: the same calls give the same bytes.
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <span>
@@ -67,6 +68,14 @@ class BackupBuilder {
   std::filesystem::path storedPathOf(const std::filesystem::path& folder, const ManifestRecord& record) const;
 
  private:
+  // manifestRecords() without copies: the folder rows made for it, and every
+  // row in manifest order pointing at them or at m_records.
+  struct Listing {
+    std::deque<ManifestRecord> folders;
+    std::vector<const ManifestRecord*> rows;
+  };
+  Listing listing() const;
+
   ManifestFormat m_format;
   DeviceProfile m_device;
   std::vector<ManifestRecord> m_records;

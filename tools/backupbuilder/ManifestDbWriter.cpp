@@ -50,7 +50,7 @@ bool Fail(sqlite3* db, std::string* error) {
 
 }  // namespace
 
-bool WriteManifestDb(const std::filesystem::path& path, std::span<const ManifestRecord> records,
+bool WriteManifestDb(const std::filesystem::path& path, std::span<const ManifestRecord* const> records,
                      std::string* error) {
   std::error_code ec;
   std::filesystem::remove(path, ec);
@@ -79,7 +79,8 @@ bool WriteManifestDb(const std::filesystem::path& path, std::span<const Manifest
     return Fail(db.get(), error);
   }
   std::unique_ptr<sqlite3_stmt, StatementFinalizer> insert(rawStmt);
-  for (const auto& record : records) {
+  for (const ManifestRecord* row : records) {
+    const ManifestRecord& record = *row;
     const std::string id = record.fileId();
     sqlite3_bind_text(insert.get(), 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
     BindOptionalText(insert.get(), 2, record.domain);
@@ -93,6 +94,14 @@ bool WriteManifestDb(const std::filesystem::path& path, std::span<const Manifest
   insert.reset();
   if (sqlite3_exec(db.get(), "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK) return Fail(db.get(), error);
   return true;
+}
+
+bool WriteManifestDb(const std::filesystem::path& path, std::span<const ManifestRecord> records,
+                     std::string* error) {
+  std::vector<const ManifestRecord*> rows;
+  rows.reserve(records.size());
+  for (const auto& record : records) rows.push_back(&record);
+  return WriteManifestDb(path, rows, error);
 }
 
 }  // namespace fq::builder

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "tools/backupbuilder/ManifestRecord.h"
 
@@ -12,6 +13,8 @@ namespace fq::builder {
 // row per record in order, `file` the record's MBFile archive, and an empty
 // Properties table. False with a
 // message in `error` when the database cannot be written.
+bool WriteManifestDb(const std::filesystem::path& path, std::span<const ManifestRecord* const> records,
+                     std::string* error);
 bool WriteManifestDb(const std::filesystem::path& path, std::span<const ManifestRecord> records,
                      std::string* error);
 
