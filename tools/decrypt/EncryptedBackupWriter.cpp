@@ -157,8 +157,10 @@ bool Writer::writeManifestDb() {
     return sqlite3_step(insert) == SQLITE_DONE;
   };
   sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
-  // Every folder above a file gets its row, once, as the phone lists them.
+  // Every folder above a file gets its row, once, as the phone lists them; a
+  // path that is a file keeps its file row.
   ManifestFolderSet folders;
+  for (const auto& file : m_files) folders.note(file.domain, file.relativePath);
   uint64_t inode = kFirstInode;
   for (const auto& file : m_files) {
     for (const auto& folder : folders.take(file.domain, file.relativePath)) {
@@ -209,8 +211,10 @@ bool Writer::writeManifestMbdb() {
     out.push_back(protectionClass);
     out.push_back(0);  // no properties
   };
-  // Each folder above a file comes once, before the first file inside it.
+  // Each folder above a file comes once, before the first file inside it; a
+  // path that is a file keeps its file record.
   ManifestFolderSet folders;
+  for (const auto& file : m_files) folders.note(file.domain, file.relativePath);
   for (const auto& file : m_files) {
     for (const auto& folder : folders.take(file.domain, file.relativePath))
       appendRecord(file.domain, folder, kModeFolder, {}, 0, 0);
