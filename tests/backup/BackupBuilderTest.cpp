@@ -57,11 +57,25 @@ TEST_P(BackupBuilderLayouts, WritesIndexAndContentThatTheReadersFind) {
     keys.push_back(e.key);
     EXPECT_EQ(e.fileId, FileIdOf(e.key));
   }
-  std::vector<std::string> expected = {"HomeDomain-Library/SMS", "HomeDomain-Library/SMS/sms.db",
+  // Manifest.db lists every folder above a file once, before the first file
+  // inside it, as a phone does; Library/SMS was added by hand and stays one
+  // row. Manifest.mbdb readers leave folders out.
+  std::vector<std::string> expected = {"HomeDomain-Library",
+                                       "HomeDomain-Library/SMS",
+                                       "HomeDomain-Library/SMS/sms.db",
+                                       "MediaDomain-Library",
+                                       "MediaDomain-Library/SMS",
+                                       "MediaDomain-Library/SMS/Attachments",
+                                       "MediaDomain-Library/SMS/Attachments/aa",
                                        "MediaDomain-Library/SMS/Attachments/aa/lost.jpg",
+                                       "CameraRollDomain-Media",
+                                       "CameraRollDomain-Media/DCIM",
+                                       "CameraRollDomain-Media/DCIM/100APPLE",
                                        "CameraRollDomain-Media/DCIM/100APPLE/IMG_0001.JPG"};
-  // Manifest.mbdb leaves directories out; Manifest.db lists them.
-  if (GetParam() == ManifestFormat::Mbdb) expected.erase(expected.begin());
+  if (GetParam() == ManifestFormat::Mbdb) {
+    expected = {"HomeDomain-Library/SMS/sms.db", "MediaDomain-Library/SMS/Attachments/aa/lost.jpg",
+                "CameraRollDomain-Media/DCIM/100APPLE/IMG_0001.JPG"};
+  }
   EXPECT_EQ(keys, expected);
 
   for (const auto& record : b.records()) {

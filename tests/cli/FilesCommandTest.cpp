@@ -31,12 +31,22 @@ TEST_P(FilesCommand, ListsEveryEntryWithItsStoredFile) {
   ASSERT_EQ(json.status, 0) << json.out;
   const auto doc = nlohmann::json::parse(json.out);
   const auto& entries = doc.at("entries");
-  ASSERT_EQ(entries.size(), 3u);
+  // Manifest.db also lists the six folders above the three files, as a phone
+  // does; Manifest.mbdb readers leave folders out.
+  std::vector<builder::ManifestRecord> listed = b.manifestRecords();
+  if (GetParam() == builder::ManifestFormat::Mbdb) {
+    std::erase_if(listed,
+                  [](const builder::ManifestRecord& r) { return r.flags == builder::kFlagsDirectory; });
+  }
+  ASSERT_EQ(entries.size(), GetParam() == builder::ManifestFormat::Db ? 9u : 3u);
+  ASSERT_EQ(entries.size(), listed.size());
   for (size_t i = 0; i < entries.size(); ++i) {
-    const auto& record = b.records()[i];
+    const auto& record = listed[i];
     EXPECT_EQ(entries[i].at("key"), record.key());
     EXPECT_EQ(entries[i].at("fileId"), FileIdOf(record.key()));
-    EXPECT_EQ(entries[i].at("storedPath"), b.storedPathOf(dir.path(), record).string());
+    // A folder has no stored file to point at.
+    const bool folder = record.flags == builder::kFlagsDirectory;
+    EXPECT_EQ(entries[i].at("storedPath"), folder ? "" : b.storedPathOf(dir.path(), record).string());
     EXPECT_EQ(entries[i].at("exists"), record.content.has_value());
   }
   EXPECT_EQ(doc.at("manifest"), GetParam() == builder::ManifestFormat::Db ? "Manifest.db" : "Manifest.mbdb");
@@ -77,8 +87,11 @@ TEST_P(FilesCommand, ShowsFoldersAndLinksAsWhatTheyAre) {
       nlohmann::json::parse(RunCli({"files", dir.path().string(), "--json"}).out).at("entries");
   std::vector<std::string> kinds;
   for (const auto& entry : entries) kinds.push_back(entry.at("kind"));
+  // Manifest.db lists MediaDomain-Library, HomeDomain-Library and
+  // HomeDomain-Library/SMS too, each before the first entry inside it.
   const std::vector<std::string> expected =
-      db ? std::vector<std::string>{"folder", "link", "file"} : std::vector<std::string>{"link", "file"};
+      db ? std::vector<std::string>{"folder", "folder", "folder", "link", "folder", "file"}
+         : std::vector<std::string>{"link", "file"};
   EXPECT_EQ(kinds, expected);
 }
 

@@ -209,16 +209,22 @@ TEST(ManifestScanProgress, ReportsPerEntryAndGrowsAtTheEnd) {
   apps.builder().addFile("HomeDomain", "Library/x", std::vector<uint8_t>(10, 0));
   apps.write();
   std::vector<AppFileRecord> files;
+  // Manifest.db lists the folders AppDomain-com.a-Documents and
+  // HomeDomain-Library before the files: five entries. The store's scan
+  // reports every entry it picks, the folder too (it opens no file and adds
+  // nothing); the device's skips it as it skips the missing file.
   ASSERT_EQ(ScanAppFiles(apps.context(ScanSource::Store, 11), files, nullptr), kOk);
-  EXPECT_EQ(apps.reports, (std::vector<int32_t>{7, 14, 22, 11}));
+  EXPECT_EQ(apps.reports, (std::vector<int32_t>{4, 8, 13, 17, 22, 11}));
+  EXPECT_EQ(files.size(), 1u);
   apps.progress.current = 0;
   files.clear();
   ASSERT_EQ(ScanAppFiles(apps.context(ScanSource::Device, 10), files, nullptr), kOk);
-  EXPECT_EQ(apps.reports, (std::vector<int32_t>{6, 20, 20}));
+  EXPECT_EQ(apps.reports, (std::vector<int32_t>{8, 16, 20, 20}));
+  EXPECT_EQ(files.size(), 1u);
   apps.progress.current = 0;
   std::vector<AttachmentFileRecord> none;
   ASSERT_EQ(ScanMessageAttachments(apps.context(ScanSource::Store, 11), none), kOk);
-  EXPECT_EQ(apps.reports, (std::vector<int32_t>{3, 7, 11, 11}));
+  EXPECT_EQ(apps.reports, (std::vector<int32_t>{2, 4, 6, 8, 11, 11}));
 }
 
 TEST(ManifestScanProgress, ACancelEndsTheWalkWithTheAnswer) {
@@ -229,8 +235,10 @@ TEST(ManifestScanProgress, ACancelEndsTheWalkWithTheAnswer) {
   }
   f.write();
   std::vector<MediaFileRecord> cameraRoll, photoStream;
-  EXPECT_EQ(ScanPhotos(f.context(ScanSource::Store, 11, 2), cameraRoll, photoStream), kCancelled);
-  EXPECT_EQ(f.reports.size(), 2u);
+  // The folder rows Media and Media/DCIM report first; Media/DCIM/100APPLE
+  // is picked, opens no file and reports nothing; the cancel comes after two photos.
+  EXPECT_EQ(ScanPhotos(f.context(ScanSource::Store, 11, 4), cameraRoll, photoStream), kCancelled);
+  EXPECT_EQ(f.reports.size(), 4u);
   EXPECT_EQ(cameraRoll.size(), 2u);
   EXPECT_EQ(f.progress.current, 0) << "a cancelled scan does not claim its share";
 

@@ -1,10 +1,12 @@
 #include "tools/backupbuilder/BackupBuilder.h"
 
 #include <fstream>
+#include <set>
 #include <system_error>
 
 #include "tools/backupbuilder/ManifestDbWriter.h"
 #include "tools/backupbuilder/MbdbWriter.h"
+#include "tools/decrypt/ManifestFolders.h"
 
 namespace fq::builder {
 namespace {
@@ -94,6 +96,43 @@ bool BackupBuilder::addDatabase(std::string domain, std::string relativePath, co
   return true;
 }
 
+BackupBuilder::Listing BackupBuilder::listing() const {
+  // Folders added by the caller, wherever they stand, and ids a fixture
+  // overrode are taken: a folder row never repeats a row or its id.
+  decrypt::ManifestFolderSet listed;
+  std::set<std::string> ids;
+  for (const auto& record : m_records) {
+    if (record.domain && record.relativePath) listed.note(*record.domain, *record.relativePath);
+    ids.insert(record.fileId());
+  }
+  Listing out;
+  out.rows.reserve(m_records.size());
+  uint64_t inode = 1000 + m_records.size();
+  for (const auto& record : m_records) {
+    if (record.domain && record.relativePath) {
+      for (auto& folder : listed.take(*record.domain, *record.relativePath)) {
+        ManifestRecord row;
+        row.domain = record.domain;
+        row.relativePath = std::move(folder);
+        row.mode = kModeDirectory;
+        row.flags = kFlagsDirectory;
+        row.inode = inode++;
+        if (!ids.insert(row.fileId()).second) continue;
+        out.folders.push_back(std::move(row));
+        out.rows.push_back(&out.folders.back());
+      }
+    }
+    out.rows.push_back(&record);
+  }
+  return out;
+}
+
+std::vector<ManifestRecord> BackupBuilder::manifestRecords() const {
+  std::vector<ManifestRecord> out;
+  for (const ManifestRecord* row : listing().rows) out.push_back(*row);
+  return out;
+}
+
 std::filesystem::path BackupBuilder::storedPathOf(const std::filesystem::path& folder,
                                                   const ManifestRecord& record) const {
   return StoredFilePath(folder, record.fileId(), layout());
@@ -107,9 +146,10 @@ bool BackupBuilder::write(const std::filesystem::path& folder, std::string* erro
     return false;
   }
   if (!WritePlists(folder, m_device, m_format, error)) return false;
+  const Listing listed = listing();
   if (m_format == ManifestFormat::Db) {
-    if (!WriteManifestDb(folder / "Manifest.db", m_records, error)) return false;
-  } else if (!WriteBytes(folder / "Manifest.mbdb", EncodeManifestMbdb(m_records), error)) {
+    if (!WriteManifestDb(folder / "Manifest.db", listed.rows, error)) return false;
+  } else if (!WriteBytes(folder / "Manifest.mbdb", EncodeManifestMbdb(listed.rows), error)) {
     return false;
   }
   for (const auto& record : m_records) {

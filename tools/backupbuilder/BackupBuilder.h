@@ -4,6 +4,7 @@
 // two-character subfolders) or Manifest.mbdb (content flat), and the stored
 // files. Output is deterministic: the same calls give the same bytes.
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <span>
@@ -47,6 +48,11 @@ class BackupBuilder {
                    std::string* error = nullptr);
 
   const std::vector<ManifestRecord>& records() const { return m_records; }
+  // The records as the manifest lists them: those added, and before the
+  // first record inside it, a row for every folder above a record not added
+  // itself, each once, as a phone lists them. Manifest.mbdb takes them too;
+  // readers of it leave folders out.
+  std::vector<ManifestRecord> manifestRecords() const;
 
   // Turns a stored file's content into what lands on disk; encrypted-backup
   // fixtures plug their encryption in here. The manifest is not passed through it.
@@ -62,6 +68,14 @@ class BackupBuilder {
   std::filesystem::path storedPathOf(const std::filesystem::path& folder, const ManifestRecord& record) const;
 
  private:
+  // manifestRecords() without copies: the folder rows made for it, and every
+  // row in manifest order pointing at them or at m_records.
+  struct Listing {
+    std::deque<ManifestRecord> folders;
+    std::vector<const ManifestRecord*> rows;
+  };
+  Listing listing() const;
+
   ManifestFormat m_format;
   DeviceProfile m_device;
   std::vector<ManifestRecord> m_records;

@@ -64,4 +64,10 @@ std::vector<uint8_t> EncodeManifestMbdb(std::span<const ManifestRecord> records)
   return out;
 }
 
+std::vector<uint8_t> EncodeManifestMbdb(std::span<const ManifestRecord* const> records) {
+  std::vector<uint8_t> out = {'m', 'b', 'd', 'b', 5, 0};
+  for (const ManifestRecord* record : records) AppendMbdbRecord(*record, out);
+  return out;
+}
+
 }  // namespace fq::builder

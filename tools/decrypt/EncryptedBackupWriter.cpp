@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <system_error>
 
@@ -12,6 +11,7 @@
 #include "engine/backup/FileId.h"
 #include "engine/backup/StoredFilePath.h"
 #include "tools/decrypt/BackupKeySet.h"
+#include "tools/decrypt/ManifestFolders.h"
 #include "tools/decrypt/ManifestPlist.h"
 #include "tools/decrypt/MbFile.h"
 #include "tools/decrypt/PlistHandle.h"
@@ -62,6 +62,28 @@ std::span<const uint8_t> asBytes(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
+constexpr uint16_t kModeFile = 0100644;
+constexpr uint16_t kModeFolder = 040755;
+constexpr uint32_t kOwner = 501;            // the mobile user and group
+constexpr uint32_t kFileTime = 1400000000;  // every time of every record: the output stays repeatable
+constexpr uint64_t kFirstInode = 0x1234;
+
+MbFile recordOf(const std::string& relativePath, uint16_t mode, uint64_t size, uint32_t protectionClass,
+                uint64_t inode) {
+  MbFile record;
+  record.relativePath = relativePath;
+  record.mode = mode;
+  record.size = size;
+  record.protectionClass = protectionClass;
+  record.inode = inode;
+  record.userId = kOwner;
+  record.groupId = kOwner;
+  record.lastModified = kFileTime;
+  record.lastStatusChange = kFileTime;
+  record.birth = kFileTime;
+  return record;
+}
+
 class Writer {
  public:
   Writer(const fs::path& folder, std::span<const PlainFile> files, const EncryptedBackupOptions& options)
@@ -76,6 +98,7 @@ class Writer {
   bool writeManifestMbdb();
   bool writeManifestPlist();
   bool writeInfoPlist();
+  bool writeStatusPlist();
   bool fail(const std::string& why) {
     error = why;
     return false;
@@ -134,27 +157,22 @@ bool Writer::writeManifestDb() {
     return sqlite3_step(insert) == SQLITE_DONE;
   };
   sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
-  std::map<std::string, bool> folders;
+  // Every folder above a file gets its row, once, as the phone lists them; a
+  // path that is a file keeps its file row.
+  ManifestFolderSet folders;
+  for (const auto& file : m_files) folders.note(file.domain, file.relativePath);
+  uint64_t inode = kFirstInode;
   for (const auto& file : m_files) {
+    for (const auto& folder : folders.take(file.domain, file.relativePath)) {
+      const MbFile record = recordOf(folder, kModeFolder, 0, 0, inode++);
+      if (!addRow(FileIdOf(file.domain + "-" + folder), file.domain, folder, 2, EncodeMbFile(record)))
+        return fail("insert failed");
+    }
     const std::string id = FileIdOf(file.domain + "-" + file.relativePath);
-    MbFile record;
-    record.protectionClass = file.protectionClass;
-    record.size = file.recordedSize.value_or(file.bytes.size());
-    record.relativePath = file.relativePath;
-    record.mode = 0100644;
+    MbFile record = recordOf(file.relativePath, kModeFile, file.recordedSize.value_or(file.bytes.size()),
+                             file.protectionClass, inode++);
     if (!writeStoredFile(file, id, record.encryptionKey)) return false;
     if (!addRow(id, file.domain, file.relativePath, 1, EncodeMbFile(record))) return fail("insert failed");
-    // The folder of each file gets its own row, as the phone lists them.
-    const auto slash = file.relativePath.rfind('/');
-    if (slash != std::string::npos) folders[file.domain + "-" + file.relativePath.substr(0, slash)] = true;
-  }
-  for (const auto& [key, unused] : folders) {
-    const auto dash = key.find('-');
-    MbFile record;
-    record.mode = 040755;
-    record.relativePath = key.substr(dash + 1);
-    if (!addRow(FileIdOf(key), key.substr(0, dash), key.substr(dash + 1), 2, EncodeMbFile(record)))
-      return fail("insert failed");
   }
   sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
   statement.reset();
@@ -176,7 +194,7 @@ bool Writer::writeManifestDb() {
 
 bool Writer::writeManifestMbdb() {
   Bytes out = {'m', 'b', 'd', 'b', 5, 0};
-  std::map<std::string, bool> folders;
+  uint64_t inode = kFirstInode;
   const auto appendRecord = [&](const std::string& domain, const std::string& path, uint16_t mode,
                                 const Bytes& key, uint64_t size, uint8_t protectionClass) {
     appendMbdbString(out, asBytes(domain));
@@ -185,25 +203,26 @@ bool Writer::writeManifestMbdb() {
     appendMbdbString(out, {}, true);  // data hash
     appendMbdbString(out, key, key.empty());
     appendBigEndian(out, mode, 2);
-    appendBigEndian(out, 0x1234, 8);  // inode
-    appendBigEndian(out, 501, 4);
-    appendBigEndian(out, 501, 4);
-    for (int t = 0; t < 3; ++t) appendBigEndian(out, 1400000000, 4);
+    appendBigEndian(out, inode++, 8);
+    appendBigEndian(out, kOwner, 4);
+    appendBigEndian(out, kOwner, 4);
+    for (int t = 0; t < 3; ++t) appendBigEndian(out, kFileTime, 4);
     appendBigEndian(out, size, 8);
     out.push_back(protectionClass);
     out.push_back(0);  // no properties
   };
+  // Each folder above a file comes once, before the first file inside it; a
+  // path that is a file keeps its file record.
+  ManifestFolderSet folders;
+  for (const auto& file : m_files) folders.note(file.domain, file.relativePath);
   for (const auto& file : m_files) {
-    const auto slash = file.relativePath.rfind('/');
-    if (slash != std::string::npos && !folders[file.domain + "-" + file.relativePath.substr(0, slash)]) {
-      folders[file.domain + "-" + file.relativePath.substr(0, slash)] = true;
-      appendRecord(file.domain, file.relativePath.substr(0, slash), 040755, {}, 0, 0);
-    }
+    for (const auto& folder : folders.take(file.domain, file.relativePath))
+      appendRecord(file.domain, folder, kModeFolder, {}, 0, 0);
     const std::string id = FileIdOf(file.domain + "-" + file.relativePath);
     Bytes blob;
     if (!writeStoredFile(file, id, blob)) return false;
-    appendRecord(file.domain, file.relativePath, 0100644, blob, file.recordedSize.value_or(file.bytes.size()),
-                 static_cast<uint8_t>(file.protectionClass));
+    appendRecord(file.domain, file.relativePath, kModeFile, blob,
+                 file.recordedSize.value_or(file.bytes.size()), static_cast<uint8_t>(file.protectionClass));
   }
   if (!writeFile(m_folder / "Manifest.mbdb", out)) return fail("cannot write Manifest.mbdb");
   return true;
@@ -243,6 +262,19 @@ bool Writer::writeInfoPlist() {
   return true;
 }
 
+bool Writer::writeStatusPlist() {
+  PlistHandle root(plist_new_dict());
+  plist_dict_set_item(root.get(), "BackupState", plist_new_string("new"));
+  plist_dict_set_item(root.get(), "Date", plist_new_date(600000000, 0));
+  plist_dict_set_item(root.get(), "IsFullBackup", plist_new_bool(0));
+  plist_dict_set_item(root.get(), "SnapshotState", plist_new_string("finished"));
+  plist_dict_set_item(root.get(), "UUID", plist_new_string("5D2A6E34-7B1C-4F0E-9A8B-0C1D2E3F4A5B"));
+  plist_dict_set_item(root.get(), "Version",
+                      plist_new_string(m_options.era == BackupEra::ManifestMbdb ? "2.4" : "3.3"));
+  if (!writePlist(m_folder / "Status.plist", root.get(), true)) return fail("cannot write Status.plist");
+  return true;
+}
+
 bool Writer::write() {
   std::error_code ec;
   fs::create_directories(m_folder, ec);
@@ -251,7 +283,7 @@ bool Writer::write() {
                                 m_options.iterations, m_options.dpIterations);
   if (!m_keys) return fail("key derivation failed (iteration counts out of range?)");
   const bool indexed = m_options.era == BackupEra::ManifestMbdb ? writeManifestMbdb() : writeManifestDb();
-  return indexed && writeManifestPlist() && writeInfoPlist();
+  return indexed && writeManifestPlist() && writeInfoPlist() && writeStatusPlist();
 }
 
 }  // namespace

@@ -59,6 +59,16 @@ std::optional<MbFile> DecodeMbFile(std::span<const uint8_t> archive) {
   file.mode =
       static_cast<uint32_t>(unsignedValue(resolve(objects, plist_dict_get_item(object, "Mode"))).value_or(0));
   file.relativePath = stringValue(resolve(objects, plist_dict_get_item(object, "RelativePath")));
+  const auto number = [&](const char* key) {
+    return unsignedValue(resolve(objects, plist_dict_get_item(object, key))).value_or(0);
+  };
+  file.inode = number("InodeNumber");
+  file.userId = static_cast<uint32_t>(number("UserID"));
+  file.groupId = static_cast<uint32_t>(number("GroupID"));
+  file.lastModified = static_cast<uint32_t>(number("LastModified"));
+  file.lastStatusChange = static_cast<uint32_t>(number("LastStatusChange"));
+  file.birth = static_cast<uint32_t>(number("Birth"));
+  file.flags = static_cast<uint32_t>(number("Flags"));
 
   // EncryptionKey points at an NSMutableData object whose NS.data holds the
   // bytes; a plain data node is taken as it is.
@@ -86,6 +96,13 @@ std::vector<uint8_t> EncodeMbFile(const MbFile& file) {
   plist_dict_set_item(object, "ProtectionClass", plist_new_uint(file.protectionClass));
   if (file.size) plist_dict_set_item(object, "Size", plist_new_uint(*file.size));
   plist_dict_set_item(object, "Mode", plist_new_uint(file.mode));
+  plist_dict_set_item(object, "InodeNumber", plist_new_uint(file.inode));
+  plist_dict_set_item(object, "UserID", plist_new_uint(file.userId));
+  plist_dict_set_item(object, "GroupID", plist_new_uint(file.groupId));
+  plist_dict_set_item(object, "LastModified", plist_new_uint(file.lastModified));
+  plist_dict_set_item(object, "LastStatusChange", plist_new_uint(file.lastStatusChange));
+  plist_dict_set_item(object, "Birth", plist_new_uint(file.birth));
+  plist_dict_set_item(object, "Flags", plist_new_uint(file.flags));
   plist_dict_set_item(object, "RelativePath", plist_new_uid(3));
   if (!file.encryptionKey.empty()) plist_dict_set_item(object, "EncryptionKey", plist_new_uid(2));
   plist_array_append_item(objects, object);
