@@ -32,6 +32,25 @@ TestDatabase::~TestDatabase() {
   std::filesystem::remove(m_path, ec);
 }
 
+std::filesystem::path logOf(const std::filesystem::path& database) { return database.string() + "-wal"; }
+
+WalDatabase::WalDatabase(const std::string& name, int pageSize) : m_db(name, pageSize) {
+  m_db.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0");
+  sqlite3_db_config(m_db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
+WalDatabase::~WalDatabase() {
+  finish();
+  std::error_code ec;
+  std::filesystem::remove(logOf(m_db.path()), ec);
+}
+
+void WalDatabase::finish() {
+  m_db.close();
+  std::error_code ec;
+  std::filesystem::remove(m_db.path().string() + "-shm", ec);
+}
+
 void TestDatabase::close() {
   if (m_db != nullptr) sqlite3_close(m_db);
   m_db = nullptr;

@@ -35,6 +35,27 @@ class TestDatabase {
   sqlite3* m_db = nullptr;
 };
 
+// A database's write-ahead log: the file beside it with "-wal".
+std::filesystem::path logOf(const std::filesystem::path& database);
+
+// A database as a phone leaves it: WAL mode, no automatic checkpoint, and
+// the log kept beside the file when the connection closes. The log goes
+// with the database when the test ends.
+class WalDatabase {
+ public:
+  explicit WalDatabase(const std::string& name, int pageSize = 4096);
+  ~WalDatabase();
+  WalDatabase(const WalDatabase&) = delete;
+  WalDatabase& operator=(const WalDatabase&) = delete;
+
+  TestDatabase& db() { return m_db; }
+  // Closes the connection and removes the index file, as a backup leaves the pair.
+  void finish();
+
+ private:
+  TestDatabase m_db;
+};
+
 std::string describe(const std::vector<ColumnValue>& row);
 
 // A CREATE TABLE statement of `count` columns named c0.. with the given

@@ -25,8 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path logOf(const fs::path& database) { return database.string() + "-wal"; }
-
 // Row `id` of table t as every case writes it.
 std::string textOf(int id) {
   return "row " + std::to_string(id) + " " + std::string(60, static_cast<char>('a' + id % 26));
@@ -165,61 +163,51 @@ class WalDeletedRows : public ::testing::TestWithParam<WalDeletedCase> {};
 
 TEST_P(WalDeletedRows, OlderPageImagesGiveBackDeletedRowsOnce) {
   const WalDeletedCase& c = GetParam();
-  fs::path database;
-  {
-    TestDatabase db(c.name);
-    db.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0");
-    // Closing would checkpoint the log into the file and remove it.
-    sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    c.write(db);
-    db.close();
-    database = db.path();
-    std::error_code ec;
-    fs::remove(database.string() + "-shm", ec);
-    ASSERT_TRUE(fs::exists(logOf(database)));
-    if (c.damage) c.damage(logOf(database));
+  WalDatabase wal(c.name);
+  c.write(wal.db());
+  wal.finish();
+  const fs::path database = wal.db().path();
+  ASSERT_TRUE(fs::exists(logOf(database)));
+  if (c.damage) c.damage(logOf(database));
 
-    SqliteFileReader reader;
-    ASSERT_EQ(reader.open(database), 0);
-    ASSERT_TRUE(reader.log().changesDatabase());
-    std::set<std::string> live;
-    std::map<std::string, int> deleted;  // values -> times listed
-    std::map<std::string, uint32_t> frameOf;
-    ReadGenericRows(reader, schemaOf(reader, "t"), [&](const GenericRow& row) {
-      const std::string values = describe(row.values);
-      if (row.deleted == 0) {
-        live.insert(values);
-      } else {
-        ++deleted[values];
-        frameOf[values] = row.logFrame;
-      }
-    });
-
-    std::map<std::string, int> expected;
-    for (const int id : c.deleted) expected[valuesOf(id, textOf(id))] = id;
-    std::map<std::string, int> allowed = expected;
-    for (const int id : c.uncommitted) allowed[valuesOf(id, textOf(id))] = id;
-    for (const auto& [values, times] : deleted) {
-      EXPECT_EQ(times, 1) << values << " listed more than once";
-      EXPECT_FALSE(live.contains(values)) << values << " lives, yet is listed deleted";
-      EXPECT_TRUE(allowed.contains(values)) << values << " is no deleted row";
+  SqliteFileReader reader;
+  ASSERT_EQ(reader.open(database), 0);
+  ASSERT_TRUE(reader.log().changesDatabase());
+  std::set<std::string> live;
+  std::map<std::string, int> deleted;  // values -> times listed
+  std::map<std::string, uint32_t> frameOf;
+  ReadGenericRows(reader, schemaOf(reader, "t"), [&](const GenericRow& row) {
+    const std::string values = describe(row.values);
+    if (row.deleted == 0) {
+      live.insert(values);
+    } else {
+      ++deleted[values];
+      frameOf[values] = row.logFrame;
     }
-    for (const auto& [values, id] : expected) {
-      EXPECT_TRUE(deleted.contains(values)) << "row " << id << " not found";
-      if (!deleted.contains(values) || c.fromFrame < 0) continue;
-      EXPECT_EQ(frameOf[values] != 0, c.fromFrame == 1)
-          << "row " << id << " read from frame " << frameOf[values];
-    }
-    // The deleted rows are gone from the live ones.
-    for (const int id : c.deleted) EXPECT_FALSE(live.contains(valuesOf(id, textOf(id))));
+  });
 
-    // The file alone, without its log: none of this reading takes place.
-    SqliteFileReader alone;
-    ASSERT_EQ(alone.open(DatabaseFile(database, {})), 0);
-    ReadGenericRows(alone, schemaOf(alone, "t"), [](const GenericRow& row) { EXPECT_EQ(row.logFrame, 0u); });
+  std::map<std::string, int> expected;
+  for (const int id : c.deleted) expected[valuesOf(id, textOf(id))] = id;
+  std::map<std::string, int> allowed = expected;
+  for (const int id : c.uncommitted) allowed[valuesOf(id, textOf(id))] = id;
+  for (const auto& [values, times] : deleted) {
+    EXPECT_EQ(times, 1) << values << " listed more than once";
+    EXPECT_FALSE(live.contains(values)) << values << " lives, yet is listed deleted";
+    EXPECT_TRUE(allowed.contains(values)) << values << " is no deleted row";
   }
-  std::error_code ec;
-  fs::remove(logOf(database), ec);
+  for (const auto& [values, id] : expected) {
+    EXPECT_TRUE(deleted.contains(values)) << "row " << id << " not found";
+    if (!deleted.contains(values) || c.fromFrame < 0) continue;
+    EXPECT_EQ(frameOf[values] != 0, c.fromFrame == 1)
+        << "row " << id << " read from frame " << frameOf[values];
+  }
+  // The deleted rows are gone from the live ones.
+  for (const int id : c.deleted) EXPECT_FALSE(live.contains(valuesOf(id, textOf(id))));
+
+  // The file alone, without its log: none of this reading takes place.
+  SqliteFileReader alone;
+  ASSERT_EQ(alone.open(DatabaseFile(database, {})), 0);
+  ReadGenericRows(alone, schemaOf(alone, "t"), [](const GenericRow& row) { EXPECT_EQ(row.logFrame, 0u); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, WalDeletedRows, ::testing::ValuesIn(kCases),

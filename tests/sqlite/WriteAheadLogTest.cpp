@@ -25,8 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path logOf(const fs::path& database) { return database.string() + "-wal"; }
-
 // A copy of a database and its log in a scratch folder of its own, for the
 // library to open: it writes an index file beside what it opens.
 class ScratchPair {
@@ -153,35 +151,6 @@ void expectSameLiveRows(const fs::path& database, const std::string& context) {
   }
   EXPECT_EQ(filesBeside(database), before) << context;
 }
-
-// A database as a phone leaves it: WAL mode, no automatic checkpoint, and
-// the log kept beside the file when the connection closes.
-class WalDatabase {
- public:
-  explicit WalDatabase(const std::string& name, int pageSize = 4096) : m_db(name, pageSize) {
-    m_db.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0");
-    sqlite3_db_config(m_db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  }
-  ~WalDatabase() {
-    m_db.close();
-    std::error_code ec;
-    fs::remove(logOf(m_db.path()), ec);
-    fs::remove(m_db.path().string() + "-shm", ec);
-  }
-  WalDatabase(const WalDatabase&) = delete;
-  WalDatabase& operator=(const WalDatabase&) = delete;
-
-  TestDatabase& db() { return m_db; }
-  // Closes the connection and removes the index file, as a backup leaves the pair.
-  void finish() {
-    m_db.close();
-    std::error_code ec;
-    fs::remove(m_db.path().string() + "-shm", ec);
-  }
-
- private:
-  TestDatabase m_db;
-};
 
 void insertRows(TestDatabase& db, int from, int count, size_t textBytes = 40) {
   db.exec("BEGIN");
