@@ -73,7 +73,7 @@ SqliteRecipe smsDatabase(std::optional<PhoneSystem> system, bool wal) {
       return;
     }
     into.push_back(RealInsertMessage(*system, m));
-    if (*system != PhoneSystem::Ios8)
+    if (*system > PhoneSystem::Ios8)
       into.push_back(RealInsertChatLink(line.handle, rowId, line.when * 1000000000));
   };
   for (const Line& line : lines) insert(line, s);

@@ -315,7 +315,7 @@ int NoteStoreLayout::entity(const std::string& name) const {
   throw std::logic_error("no entity " + name + " in this NoteStore layout");
 }
 
-bool HasNoteStore(PhoneSystem system) { return system != PhoneSystem::Ios8; }
+bool HasNoteStore(PhoneSystem system) { return system > PhoneSystem::Ios8; }
 
 NoteStoreLayout NoteStoreLayoutOf(std::optional<PhoneSystem> system) {
   NoteStoreLayout layout;

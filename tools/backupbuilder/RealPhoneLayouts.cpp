@@ -108,7 +108,7 @@ Table messageTable(PhoneSystem system) {
                               "cache_roomnames:T",
                               "was_data_detected",
                               "was_deduplicated"});
-  if (system == PhoneSystem::Ios8) return t;
+  if (system <= PhoneSystem::Ios8) return t;
   append(t, {"is_audio_message",
              "is_played",
              "date_played",
@@ -169,7 +169,7 @@ Table messageTable(PhoneSystem system) {
 
 Table handleTable(PhoneSystem system) {
   Table t = table("handle", {"ROWID:K", "id:T", "country:T", "service:T", "uncanonicalized_id:T"});
-  if (system != PhoneSystem::Ios8) append(t, {"person_centric_id:T"});
+  if (system > PhoneSystem::Ios8) append(t, {"person_centric_id:T"});
   return t;
 }
 
@@ -177,7 +177,7 @@ Table attachmentTable(PhoneSystem system) {
   Table t = table("attachment",
                   {"ROWID:K", "guid:T", "created_date", "start_date", "filename:T", "uti:T", "mime_type:T",
                    "transfer_state", "is_outgoing", "user_info:B", "transfer_name:T", "total_bytes"});
-  if (system == PhoneSystem::Ios8) return t;
+  if (system <= PhoneSystem::Ios8) return t;
   append(t, {"is_sticker", "sticker_user_info:B", "attribution_info:B", "hide_attachment", "ck_sync_state",
              "ck_server_change_token_blob:B", "ck_record_id:T", "original_guid:T", "sr_ck_sync_state",
              "sr_ck_server_change_token_blob:B", "sr_ck_record_id:T"});
@@ -188,7 +188,7 @@ Table attachmentJoinTable() { return table("message_attachment_join", {"message_
 
 Table chatJoinTable(PhoneSystem system) {
   Table t = table("chat_message_join", {"chat_id", "message_id"});
-  if (system != PhoneSystem::Ios8) append(t, {"message_date"});
+  if (system > PhoneSystem::Ios8) append(t, {"message_date"});
   return t;
 }
 
@@ -204,7 +204,7 @@ Table chatHandleJoinTable() { return table("chat_handle_join", {"chat_id", "hand
 // --- AddressBook.sqlitedb
 
 ContactLayout contactLayout(PhoneSystem system) {
-  return system == PhoneSystem::Ios8 ? ContactLayout::Columns24 : ContactLayout::Columns26;
+  return system <= PhoneSystem::Ios8 ? ContactLayout::Columns24 : ContactLayout::Columns26;
 }
 
 Table personTable() {
@@ -324,7 +324,7 @@ Table noteBodyTable() {
 // --- ChatStorage.sqlite
 
 Table whatsAppMessageTable(PhoneSystem system) {
-  if (system == PhoneSystem::Ios8) {
+  if (system <= PhoneSystem::Ios8) {
     // An older app: 28 columns, so every column after ZFLAGS sits elsewhere.
     return table("ZWAMESSAGE", {"Z_PK:K",
                                 "Z_ENT",
@@ -458,6 +458,11 @@ std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), te
 
 std::optional<PhoneSystem> PhoneSystemOf(int majorVersion) {
   switch (majorVersion) {
+    case 3:
+    case 4:
+      return PhoneSystem::Ios4;
+    case 5:
+      return PhoneSystem::Ios5;
     case 8:
       return PhoneSystem::Ios8;
     case 13:
@@ -473,6 +478,10 @@ std::optional<PhoneSystem> PhoneSystemOf(int majorVersion) {
 
 std::string ProductVersionOf(PhoneSystem system) {
   switch (system) {
+    case PhoneSystem::Ios4:
+      return "4.3.5";
+    case PhoneSystem::Ios5:
+      return "5.1.1";
     case PhoneSystem::Ios8:
       return "8.4.1";
     case PhoneSystem::Ios13:
@@ -485,6 +494,8 @@ std::string ProductVersionOf(PhoneSystem system) {
   return {};
 }
 
+bool IsFirstEra(PhoneSystem system) { return system <= PhoneSystem::Ios5; }
+
 std::vector<std::string> RealMessageTables(PhoneSystem system) {
   return {create(messageTable(system)),  create(handleTable(system)), create(attachmentTable(system)),
           create(attachmentJoinTable()), create(chatTable()),         create(chatHandleJoinTable()),
@@ -493,7 +504,7 @@ std::vector<std::string> RealMessageTables(PhoneSystem system) {
 
 std::string RealInsertMessage(PhoneSystem system, const MessageRow& row) {
   // iOS 8 counts seconds since 2001; later systems nanoseconds.
-  const int64_t scale = system == PhoneSystem::Ios8 ? 1 : 1000000000;
+  const int64_t scale = system <= PhoneSystem::Ios8 ? 1 : 1000000000;
   const std::string date = SqlInteger(row.appleSeconds * scale);
   return insert(messageTable(system),
                 {{"ROWID", SqlInteger(row.rowId)},
@@ -575,7 +586,7 @@ std::vector<std::string> RealInsertContact(PhoneSystem system, const ContactRow&
   return statements;
 }
 
-bool UsesOlderCallTable(PhoneSystem system) { return system == PhoneSystem::Ios8; }
+bool UsesOlderCallTable(PhoneSystem system) { return system <= PhoneSystem::Ios8; }
 
 std::string RealCallTable(PhoneSystem system) {
   return create(UsesOlderCallTable(system) ? olderCallTable() : callRecordTable());
@@ -613,7 +624,7 @@ std::string RealInsertCall(PhoneSystem system, const CallRow& row) {
                                     {"ZUNIQUE_ID", SqlText(std::string(unique))}});
 }
 
-bool HasLegacyNotes(PhoneSystem system) { return system == PhoneSystem::Ios8; }
+bool HasLegacyNotes(PhoneSystem system) { return system <= PhoneSystem::Ios8; }
 
 std::vector<std::string> RealNoteTables() { return {create(noteTable()), create(noteBodyTable())}; }
 

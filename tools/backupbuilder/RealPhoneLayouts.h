@@ -12,12 +12,15 @@
 
 namespace fq::builder {
 
-enum class PhoneSystem { Ios8, Ios13, Ios14, Ios17 };
+// In age order: the first iPhones' systems (4 for iOS 3 and 4, 5), then 8, 13, 14, 17.
+enum class PhoneSystem { Ios4, Ios5, Ios8, Ios13, Ios14, Ios17 };
 
-// 8, 13, 14 or 17; none for any other major version.
+// 3 and 4 (one layout), 5, 8, 13, 14 or 17; none for any other major version.
 std::optional<PhoneSystem> PhoneSystemOf(int majorVersion);
-// "8.4.1", "13.7", "14.8", "17.3" as Info.plist states it.
+// "4.3.5", "5.1.1", "8.4.1", "13.7", "14.8", "17.3" as Info.plist states it.
 std::string ProductVersionOf(PhoneSystem system);
+// iOS 3 to 5: messages without handles, dates since 1970, no full-text address index.
+bool IsFirstEra(PhoneSystem system);
 
 // --- sms.db: message, handle, attachment and their joins
 std::vector<std::string> RealMessageTables(PhoneSystem system);
