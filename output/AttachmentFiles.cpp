@@ -11,6 +11,18 @@ namespace {
 // Message attachments lie in the media domain, under this folder of the phone's home.
 constexpr std::string_view kMessageAttachmentFolder = "Library/SMS/Attachments/";
 constexpr std::string_view kMessageDomain = "MediaDomain-";
+constexpr std::string_view kMessagePartFolder = "Library/SMS/Parts/";
+
+// "<message>-<part>" of a part's file name ("3-1.JPEG"), or empty for any other name.
+std::string_view partStem(std::string_view name) {
+  name = name.substr(0, name.find('.'));
+  const size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size()) return {};
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (i != dash && (name[i] < '0' || name[i] > '9')) return {};
+  }
+  return name;
+}
 // WhatsApp keeps its media in its own container, and since 2017 in the shared group one.
 constexpr std::array<std::string_view, 2> kChatMediaFolders = {
     "AppDomain-net.whatsapp.WhatsApp-Library/",
@@ -32,11 +44,19 @@ const Record* Find(const std::unordered_map<std::string, const Record*>& byId, s
 
 AttachmentFiles::AttachmentFiles(const ScanResults& results) {
   Index(results.messageAttachments, m_messageFiles);
+  for (const AttachmentFileRecord& file : results.messageAttachments) {
+    if (const std::string_view stem = partStem(file.name); !stem.empty()) m_partFiles.emplace(stem, &file);
+  }
   Index(results.whatsAppAttachments, m_chatFiles);
 }
 
 const AttachmentFileRecord* AttachmentFiles::OfMessage(std::string_view attachment) const {
   // "~/Library/...", or "/var/mobile/Library/..." on older phones.
+  if (const size_t part = attachment.find(kMessagePartFolder); part != std::string_view::npos) {
+    const std::string_view stem = partStem(attachment.substr(part + kMessagePartFolder.size()));
+    const auto found = stem.empty() ? m_partFiles.end() : m_partFiles.find(std::string(stem));
+    return found == m_partFiles.end() ? nullptr : found->second;
+  }
   const size_t at = attachment.find(kMessageAttachmentFolder);
   if (at == std::string_view::npos || m_messageFiles.empty()) return nullptr;
   std::string key(kMessageDomain);

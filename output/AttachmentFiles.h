@@ -17,7 +17,8 @@ class AttachmentFiles {
   // Indexes the attachment lists of `results`, which must outlive this.
   explicit AttachmentFiles(const ScanResults& results);
 
-  // The stored file of a message's attachment ("~/Library/SMS/Attachments/..."),
+  // The stored file of a message's attachment ("~/Library/SMS/Attachments/...",
+  // or a first iPhone's picture part "~/Library/SMS/Parts/<message>-<part>.<ext>"),
   // or null when the backup does not hold it.
   const AttachmentFileRecord* OfMessage(std::string_view attachment) const;
   // The stored file of a WhatsApp media item ("Media/<chat>/..."), or null.
@@ -25,6 +26,9 @@ class AttachmentFiles {
 
  private:
   std::unordered_map<std::string, const AttachmentFileRecord*> m_messageFiles;  // by file id
+  // The parts' database rows do not keep the hashed folders of their files:
+  // these are found by their "<message>-<part>" name instead.
+  std::unordered_map<std::string, const AttachmentFileRecord*> m_partFiles;
   std::unordered_map<std::string, const MediaFileRecord*> m_chatFiles;          // by file id
 };
 

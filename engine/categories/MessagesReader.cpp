@@ -10,6 +10,7 @@
 #include "engine/categories/ContactNames.h"
 #include "engine/categories/DateOrder.h"
 #include "engine/categories/DumpLine.h"
+#include "engine/categories/FirstEraConversations.h"
 #include "engine/categories/OpenResult.h"
 #include "engine/categories/RowIdIndex.h"
 #include "engine/categories/TableDecoders.h"
@@ -24,7 +25,9 @@ struct MessageTables {
   std::vector<HandleRecord> handles;
   std::vector<AttachmentRecord> attachments;
   std::vector<AttachmentLink> links;
+  std::vector<MessagePieceRecord> pieces;  // the first iPhones' message parts
   std::vector<ContactRecord> contacts;
+  bool firstEra = false;
 };
 
 // Reads every table, reporting after each: 0, or the first nonzero answer of
@@ -36,14 +39,25 @@ int32_t readTables(SqliteFileReader& reader, const DatabaseFile& addressBookPath
   const auto stage = [&](int32_t divisor) {
     return progress.report(progress.current + progress.step / divisor);
   };
-  DecodeMessageTable(reader, t.messages);
+  // The first iPhones keep no handles or attachment table: a row names its
+  // address, and a picture message's parts are rows of msg_pieces.
+  t.firstEra = IsFirstEraMessageTable(reader);
+  if (t.firstEra) {
+    DecodeFirstEraMessageTable(reader, t.messages);
+  } else {
+    DecodeMessageTable(reader, t.messages);
+  }
   if (const int32_t answer = stage(5); answer != 0) return answer;
   highestRowId = reader.highestMessageRowId();
-  DecodeHandleTable(reader, t.handles);
+  if (t.firstEra) {
+    DecodeMessagePieceTable(reader, t.pieces);
+  } else {
+    DecodeHandleTable(reader, t.handles);
+  }
   if (const int32_t answer = stage(4); answer != 0) return answer;
-  DecodeAttachmentTable(reader, t.attachments);
+  if (!t.firstEra) DecodeAttachmentTable(reader, t.attachments);
   if (const int32_t answer = stage(3); answer != 0) return answer;
-  DecodeAttachmentJoinTable(reader, t.links);
+  if (!t.firstEra) DecodeAttachmentJoinTable(reader, t.links);
   if (const int32_t answer = stage(2); answer != 0) return answer;
   addressBookError = ReaderOpenResult(reader.open(addressBookPath));
   if (addressBookError == kOk) DecodeContactTable(reader, t.contacts);
@@ -130,6 +144,9 @@ class MessageDump final : public KnownTableDecoder {
     m_fromMe = columnIndex("is_from_me", 21);
     m_read = columnIndex("is_read", 26);
     m_identity = identityColumn();
+    // The first iPhones date text messages from 1970 (iMessages from 2001, as later phones).
+    m_firstEraSms = columnIndex("address", -1) >= 0 && columnIndex("handle_id", -1) < 0;
+    m_isMadrid = columnIndex("is_madrid", -1);
   }
 
   void visit(SqliteFileReader& reader, const TableRow& row) override {
@@ -152,7 +169,8 @@ class MessageDump final : public KnownTableDecoder {
       reader.setHighestMessageRowId(rowId);
     }
     const bool fromMe = isConstant(row.column(m_fromMe), 1);
-    const std::string now = std::to_string(m_now);
+    const bool unixDated = m_firstEraSms && columnInteger(row.column(m_isMadrid)).value_or(0) != 1;
+    const std::string now = std::to_string(unixDated ? m_now + kAppleEpochOffset : m_now);
 
     std::vector<std::string> fields;
     // The row id stands for column 0 (the row-id alias); a carved row that lost
@@ -195,6 +213,8 @@ class MessageDump final : public KnownTableDecoder {
   int32_t m_fromMe = 21;
   int32_t m_read = 26;
   int32_t m_identity = -1;  // no identity without a declaration
+  bool m_firstEraSms = false;
+  int32_t m_isMadrid = -1;
 };
 
 }  // namespace
@@ -212,7 +232,11 @@ int32_t readMessages(const DatabaseFile& messagePath, const DatabaseFile& addres
       result = readTables(reader, addressBookPath, progress, tables, highestRowId, addressBookError);
       if (result == kOk) {
         // Without the address book the messages are still listed, unnamed.
-        joinAndFile(tables, conversations);
+        if (tables.firstEra) {
+          FileFirstEraMessages(tables.messages, tables.pieces, tables.contacts, conversations);
+        } else {
+          joinAndFile(tables, conversations);
+        }
         result = addressBookError;
       }
     }

@@ -20,6 +20,12 @@ int32_t DecodeMessageTable(SqliteFileReader& reader, std::vector<MessageRecord>&
 int32_t DecodeHandleTable(SqliteFileReader& reader, std::vector<HandleRecord>& out);
 int32_t DecodeAttachmentTable(SqliteFileReader& reader, std::vector<AttachmentRecord>& out);
 int32_t DecodeAttachmentJoinTable(SqliteFileReader& reader, std::vector<AttachmentLink>& out);
+// The first iPhones' message table (iOS 3 to 5): the row keeps its address
+// and conversation (`handleRowId` holds the group id); dates from 1970, or
+// 2001 for iOS 5's iMessages. Rows without text are kept for their parts.
+int32_t DecodeFirstEraMessageTable(SqliteFileReader& reader, std::vector<MessageRecord>& out);
+// msg_pieces: the parts of the first iPhones' picture messages.
+int32_t DecodeMessagePieceTable(SqliteFileReader& reader, std::vector<MessagePieceRecord>& out);
 // ABPersonFullTextSearch_content.
 int32_t DecodeContactTable(SqliteFileReader& reader, std::vector<ContactRecord>& out);
 // ZCALLRECORD (dates in seconds since 2001).

@@ -14,6 +14,8 @@ namespace {
 constexpr std::string_view kCameraRollPattern = "CameraRollDomain-Media/DCIM/";
 constexpr std::string_view kPhotoStreamPattern = "MediaDomain-Media/PhotoStreamsData/";
 constexpr std::string_view kAttachmentPattern = "/Attachments/";
+// The first iPhones' picture-message parts.
+constexpr std::string_view kMessagePartPattern = "Library/SMS/Parts/";
 constexpr std::string_view kStoreAppPattern = "AppDomain-";
 constexpr std::string_view kDeviceAppPattern = "AppDomain";
 constexpr std::string_view kStoreWhatsAppPattern = "net.whatsapp.WhatsApp";
@@ -231,7 +233,10 @@ int32_t ScanMessageAttachments(const ManifestScanContext& ctx, std::vector<Attac
   const EntryWalk walk(ctx, ctx.progress.step);
   std::vector<SkippedFile>* skipped = SkipList(ctx, &SkippedFileLists::messageAttachments);
   const int32_t answer = WalkPickedEntries(
-      ctx, walk, [](const ManifestEntry& entry) { return Contains(entry.key, kAttachmentPattern); },
+      ctx, walk,
+      [](const ManifestEntry& entry) {
+        return Contains(entry.key, kAttachmentPattern) || Contains(entry.key, kMessagePartPattern);
+      },
       [&](const ManifestEntry& entry, const std::filesystem::path& path, const StoredFileProbe& probe) {
         if (!probe.type || Low32(probe.size) == 0) NoteSkipped(skipped, entry, probe);
         if (!probe.opened) return false;

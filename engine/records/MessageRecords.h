@@ -37,6 +37,18 @@ struct AttachmentRecord {
   bool operator==(const AttachmentRecord&) const = default;
 };
 
+// A part of a picture message of the first iPhones (msg_pieces): a text, or
+// a file the phone keeps as Library/SMS/Parts/xx/yy/<message>-<part>.<ext>.
+struct MessagePieceRecord {
+  int32_t deleted = 0;
+  int32_t messageRowId = 0;
+  int32_t partId = 0;
+  std::string contentType;  // "text/plain", "image/jpeg", "application/smil" ...
+  std::string contentLoc;   // the part's own name ("IMG_0300.jpeg")
+  std::string text;         // of a text part
+  bool operator==(const MessagePieceRecord&) const = default;
+};
+
 struct AttachmentLink {
   int32_t deleted = 0;
   int32_t attachmentRowId = 0;

@@ -53,6 +53,13 @@ void AddMessageAttachments(BackupBuilder& b) {
   b.addMissingFile(kMedia, base + "e5/05/1A2B3C4D-5E6F-4708-9A1B-2C3D4E5F6A7B/lost.jpg");
 }
 
+// The first iPhones keep a picture message's parts as "<message>-<part>" files.
+void AddMessageParts(BackupBuilder& b) {
+  b.addDirectory(kMedia, "Library/SMS/Parts");
+  b.addFile(kMedia, "Library/SMS/Parts/3f/15/3-1.jpg", JpegImage(JpegHeader::Jfif, 24, 24, 2048, 21));
+  b.addFile(kMedia, "Library/SMS/Parts/a0/00/7-1.png", PngImage(8, 8, 0xE0A030, 1024, 22));
+}
+
 void AddApplicationFiles(BackupBuilder& b) {
   const std::string travel = "AppDomain-com.example.travelbook";
   b.addDirectory(travel, "Documents");
@@ -95,7 +102,11 @@ BackupBuilder DemoBackup(ManifestFormat format, const DemoOptions& options) {
   if (options.system) b.device().productVersion = ProductVersionOf(*options.system);
   AddCameraRoll(b);
   AddPhotoStream(b);
-  AddMessageAttachments(b);
+  if (options.system && IsFirstEra(*options.system)) {
+    AddMessageParts(b);
+  } else {
+    AddMessageAttachments(b);
+  }
   AddApplicationFiles(b);
   AddWhatsAppMedia(b);
   AddDatabases(b, options);

@@ -31,13 +31,18 @@ SqliteRecipe smsDatabase(std::optional<PhoneSystem> system, bool wal) {
   SqliteRecipe spec;
   spec.statements = system ? RealMessageTables(*system) : CreateMessageTables(layout);
   auto& s = spec.statements;
-  const auto handle = [&](int64_t rowId, const std::string& address) {
-    return system ? RealInsertHandle(*system, rowId, address) : InsertHandle(rowId, address);
-  };
-  s.push_back(handle(1, "+15550104477"));
-  s.push_back(handle(2, "+15550109876"));
-  s.push_back(handle(3, "alex.rivers@example.com"));
-  s.push_back(handle(4, "+15550107711"));
+  // The first iPhones keep no handles: each row names its address, and the
+  // conversation is its group.
+  const bool firstEra = system && IsFirstEra(*system);
+  const std::string addresses[] = {"+15550104477", "+15550109876", "alex.rivers@example.com", "+15550107711"};
+  for (int64_t h = 1; h <= 4; ++h) {
+    const std::string& address = addresses[h - 1];
+    if (firstEra) {
+      s.push_back(RealInsertMessageGroup(h, 0));
+    } else {
+      s.push_back(system ? RealInsertHandle(*system, h, address) : InsertHandle(h, address));
+    }
+  }
   struct Line {
     int64_t handle;
     int64_t when;
@@ -68,6 +73,16 @@ SqliteRecipe smsDatabase(std::optional<PhoneSystem> system, bool wal) {
     m.accountGuid = account;
     m.appleSeconds = line.when;
     m.fromMe = line.fromMe;
+    m.address = addresses[line.handle - 1];
+    m.groupId = line.handle;
+    // iOS 5 sends to an e-mail address, and to a number some of the time, by
+    // iMessage: outside the text messages' groups.
+    if (system == PhoneSystem::Ios5 && (line.handle == 3 || rowId == 9)) {
+      m.iMessage = true;
+      m.groupId = 0;
+    }
+    // The map came as a picture message: its text is a part of its own.
+    if (firstEra && rowId == 3) m.text.reset();
     if (!system) {
       into.push_back(InsertMessage(layout, m));
       return;
@@ -77,10 +92,19 @@ SqliteRecipe smsDatabase(std::optional<PhoneSystem> system, bool wal) {
       into.push_back(RealInsertChatLink(line.handle, rowId, line.when * 1000000000));
   };
   for (const Line& line : lines) insert(line, s);
+  if (firstEra) {
+    s.push_back(RealInsertMessagePiece(1, 3, 0, "text/plain", std::string("text_0001.txt"),
+                                       std::string(lines[2].text)));
+    s.push_back(RealInsertMessagePiece(2, 3, 1, "image/jpeg", std::string("IMG_0300.jpeg"), std::nullopt));
+    s.push_back(RealInsertMessagePiece(3, 7, 1, "image/png", std::string("image.png"), std::nullopt));
+    // Deleted on the phone: the budget request, the spare-key thread and its picture.
+    spec.deletions = {"DELETE FROM message WHERE ROWID IN (4, 7, 8)", "DELETE FROM msg_pieces WHERE message_id = 7"};
+  }
   const auto attachment = [&](int64_t rowId, const std::string& guid, const std::string& fileName) {
     return system ? RealInsertAttachment(*system, rowId, guid, fileName)
                   : InsertAttachment(rowId, guid, fileName);
   };
+  if (!firstEra) {
   s.push_back(attachment(
       1, guid(101), "~/Library/SMS/Attachments/3f/15/8C2E1B7A-5D44-4F0B-9E1A-2B7C6D5E4F30/IMG_0300.jpeg"));
   s.push_back(
@@ -91,6 +115,7 @@ SqliteRecipe smsDatabase(std::optional<PhoneSystem> system, bool wal) {
   spec.deletions = {"DELETE FROM message WHERE ROWID IN (4, 7, 8)", "DELETE FROM attachment WHERE ROWID = 2",
                     "DELETE FROM message_attachment_join WHERE message_id = 7"};
   if (system) spec.deletions.push_back("DELETE FROM chat_message_join WHERE message_id IN (4, 7, 8)");
+  }
   if (!wal) return spec;
   // Since the last checkpoint, only in the log: three new messages, then
   // the door code (written in an earlier frame) and the lunch invitation
@@ -104,7 +129,8 @@ SqliteRecipe smsDatabase(std::optional<PhoneSystem> system, bool wal) {
   };
   for (const Line& line : logged) insert(line, spec.loggedStatements);
   spec.loggedDeletions = {"DELETE FROM message WHERE ROWID IN (10, 12)"};
-  if (system) spec.loggedDeletions.push_back("DELETE FROM chat_message_join WHERE message_id IN (10, 12)");
+  if (system && !firstEra)
+    spec.loggedDeletions.push_back("DELETE FROM chat_message_join WHERE message_id IN (10, 12)");
   return spec;
 }
 

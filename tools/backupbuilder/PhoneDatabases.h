@@ -25,6 +25,12 @@ struct MessageRow {
   std::string accountGuid;              // column 13; empty: NULL
   int64_t appleSeconds = 0;             // column 15, seconds since 2001-01-01 UTC
   bool fromMe = false;                  // column 21
+  // The first iPhones' rows (iOS 3 to 5) keep the other party's address in
+  // the row and group it into a conversation; iOS 5 keeps its iMessages in
+  // the same table with their own address, direction and date columns.
+  std::string address;
+  int64_t groupId = 0;
+  bool iMessage = false;
 };
 
 std::vector<std::string> CreateMessageTables(MessageLayout layout);  // message, handle, attachment, join

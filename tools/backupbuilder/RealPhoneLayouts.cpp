@@ -69,7 +69,38 @@ std::string flag(bool value) { return value ? "1" : "0"; }
 
 // --- sms.db
 
+// iOS 3 and 4: 17 columns; iOS 5 adds the iMessage ("madrid") columns.
+Table firstEraMessageTable(PhoneSystem system) {
+  Table t = table("message", {"ROWID:K", "address:T", "date", "text:T", "flags", "replace", "svc_center:T",
+                              "group_id", "association_id", "height", "UIFlags", "version", "subject:T",
+                              "country:T", "headers:B", "recipients:B", "read"});
+  if (system == PhoneSystem::Ios4) return t;
+  append(t, {"madrid_attributedBody:B", "madrid_handle:T", "madrid_version", "madrid_guid:T", "madrid_type",
+             "madrid_roomname:T", "madrid_service:T", "madrid_account:T", "madrid_account_guid:T",
+             "madrid_flags", "madrid_attachmentInfo:B", "madrid_url:T", "madrid_error", "is_madrid",
+             "madrid_date_read", "madrid_date_delivered"});
+  return t;
+}
+
+Table messageGroupTable() {
+  return table("msg_group", {"ROWID:K", "type", "newest_message", "unread_count", "hash"});
+}
+
+Table groupMemberTable() { return table("group_member", {"ROWID:K", "group_id", "address:T", "country:T"}); }
+
+Table messagePieceTable() {
+  return table("msg_pieces", {"ROWID:K", "message_id", "data:B", "part_id", "preview_part", "content_type:T",
+                              "height", "version", "flags", "content_id:T", "content_loc:T", "headers:B"});
+}
+
+Table madridAttachmentTable() {
+  return table("madrid_attachment", {"ROWID:K", "attachment_guid:T", "created_date", "start_date", "filename:T",
+                                     "uti_type:T", "mime_type:T", "transfer_state", "is_incoming",
+                                     "message_id"});
+}
+
 Table messageTable(PhoneSystem system) {
+  if (IsFirstEra(system)) return firstEraMessageTable(system);
   Table t = table("message", {"ROWID:K",
                               "guid:T",
                               "text:T",
@@ -497,12 +528,112 @@ std::string ProductVersionOf(PhoneSystem system) {
 bool IsFirstEra(PhoneSystem system) { return system <= PhoneSystem::Ios5; }
 
 std::vector<std::string> RealMessageTables(PhoneSystem system) {
+  if (IsFirstEra(system)) {
+    std::vector<std::string> tables = {create(messageTable(system)), create(messageGroupTable()),
+                                       create(groupMemberTable()), create(messagePieceTable())};
+    if (system == PhoneSystem::Ios5) tables.push_back(create(madridAttachmentTable()));
+    return tables;
+  }
   return {create(messageTable(system)),  create(handleTable(system)), create(attachmentTable(system)),
           create(attachmentJoinTable()), create(chatTable()),         create(chatHandleJoinTable()),
           create(chatJoinTable(system))};
 }
 
+namespace {
+
+// 2001-01-01 00:00:00 UTC in seconds since 1970.
+constexpr int64_t kAppleEpochInUnixSeconds = 978307200;
+
+// Text messages date from 1970 and tell their direction by bit 0 of `flags`
+// (2 received, 3 sent); iOS 5's iMessages date from 2001 and keep their
+// direction in `madrid_flags` (12289 received, 36869 sent) with `flags` 0.
+std::string firstEraInsertMessage(PhoneSystem system, const MessageRow& row) {
+  if (!row.iMessage || system == PhoneSystem::Ios4) {
+    const std::string date = SqlInteger(row.appleSeconds + kAppleEpochInUnixSeconds);
+    if (system == PhoneSystem::Ios4) {
+      return insert(messageTable(system), {{"ROWID", SqlInteger(row.rowId)},
+                                           {"address", SqlText(row.address)},
+                                           {"date", date},
+                                           {"text", SqlText(row.text)},
+                                           {"flags", row.fromMe ? "3" : "2"},
+                                           {"replace", "0"},
+                                           {"group_id", SqlInteger(row.groupId)},
+                                           {"association_id", "0"},
+                                           {"UIFlags", "0"},
+                                           {"version", "0"},
+                                           {"read", "1"}});
+    }
+    return insert(messageTable(system), {{"ROWID", SqlInteger(row.rowId)},
+                                         {"address", SqlText(row.address)},
+                                         {"date", date},
+                                         {"text", SqlText(row.text)},
+                                         {"flags", row.fromMe ? "3" : "2"},
+                                         {"replace", "0"},
+                                         {"group_id", SqlInteger(row.groupId)},
+                                         {"association_id", "0"},
+                                         {"UIFlags", "0"},
+                                         {"version", "0"},
+                                         {"read", "1"},
+                                         {"madrid_version", "0"},
+                                         {"madrid_type", "0"},
+                                         {"madrid_flags", "0"},
+                                         {"madrid_error", "0"},
+                                         {"is_madrid", "0"},
+                                         {"madrid_date_read", "0"},
+                                         {"madrid_date_delivered", "0"}});
+  }
+  const std::string date = SqlInteger(row.appleSeconds);
+  return insert(messageTable(system), {{"ROWID", SqlInteger(row.rowId)},
+                                       {"date", date},
+                                       {"text", SqlText(row.text)},
+                                       {"flags", "0"},
+                                       {"replace", "0"},
+                                       {"group_id", SqlInteger(row.groupId)},
+                                       {"association_id", "0"},
+                                       {"UIFlags", "0"},
+                                       {"version", "0"},
+                                       {"read", "1"},
+                                       {"madrid_handle", SqlText(row.address)},
+                                       {"madrid_version", "0"},
+                                       {"madrid_guid", SqlText(row.guid)},
+                                       {"madrid_type", "0"},
+                                       {"madrid_service", SqlText(std::string("Madrid"))},
+                                       {"madrid_account", SqlText(std::string("P:+15550100000"))},
+                                       {"madrid_account_guid", SqlText(row.accountGuid)},
+                                       {"madrid_flags", row.fromMe ? "36869" : "12289"},
+                                       {"madrid_error", "0"},
+                                       {"is_madrid", "1"},
+                                       {"madrid_date_read", row.fromMe ? "0" : date},
+                                       {"madrid_date_delivered", row.fromMe ? date : "0"}});
+}
+
+}  // namespace
+
+std::string RealInsertMessageGroup(int64_t groupId, int64_t newestMessage) {
+  return insert(messageGroupTable(), {{"ROWID", SqlInteger(groupId)},
+                                      {"type", "0"},
+                                      {"newest_message", SqlInteger(newestMessage)},
+                                      {"unread_count", "0"},
+                                      {"hash", SqlInteger(groupId * 7919)}});
+}
+
+std::string RealInsertMessagePiece(int64_t rowId, int64_t messageRowId, int64_t partId,
+                                   const std::string& contentType, const std::optional<std::string>& contentLoc,
+                                   const std::optional<std::string>& text) {
+  return insert(messagePieceTable(),
+                {{"ROWID", SqlInteger(rowId)},
+                 {"message_id", SqlInteger(messageRowId)},
+                 {"data", text ? SqlBlob(bytesOf(*text)) : "NULL"},
+                 {"part_id", SqlInteger(partId)},
+                 {"preview_part", "-1"},
+                 {"content_type", SqlText(contentType)},
+                 {"version", "0"},
+                 {"flags", "0"},
+                 {"content_loc", SqlText(contentLoc)}});
+}
+
 std::string RealInsertMessage(PhoneSystem system, const MessageRow& row) {
+  if (IsFirstEra(system)) return firstEraInsertMessage(system, row);
   // iOS 8 counts seconds since 2001; later systems nanoseconds.
   const int64_t scale = system <= PhoneSystem::Ios8 ? 1 : 1000000000;
   const std::string date = SqlInteger(row.appleSeconds * scale);

@@ -30,6 +30,13 @@ std::string RealInsertAttachment(PhoneSystem system, int64_t rowId, const std::s
                                  const std::string& fileName);
 std::string RealInsertAttachmentLink(int64_t messageRowId, int64_t attachmentRowId);
 std::string RealInsertChatLink(int64_t chatRowId, int64_t messageRowId, int64_t messageDate);
+// The first iPhones' conversations (msg_group) and message parts (msg_pieces):
+// an MMS keeps its text and each picture as a part; the picture's file is
+// Library/SMS/Parts/xx/yy/<message>-<part>.<extension> in the media domain.
+std::string RealInsertMessageGroup(int64_t groupId, int64_t newestMessage);
+std::string RealInsertMessagePiece(int64_t rowId, int64_t messageRowId, int64_t partId,
+                                   const std::string& contentType, const std::optional<std::string>& contentLoc,
+                                   const std::optional<std::string>& text);
 
 // --- AddressBook.sqlitedb: the full-text content table, ABPerson and ABMultiValue
 std::vector<std::string> RealContactTables(PhoneSystem system);

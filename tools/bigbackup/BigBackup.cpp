@@ -60,10 +60,16 @@ SqliteRecipe smsDatabase(const BigBackupScale& scale, int64_t attachmentCount) {
   SqliteRecipe r;
   const auto& system = scale.system;
   r.statements = system ? RealMessageTables(*system) : CreateMessageTables(layout);
+  // The first iPhones keep no handles: a row names its address and its conversation.
+  const bool firstEra = system && IsFirstEra(*system);
   const int64_t handles = std::max<int64_t>(1, scale.messages / 400);
   for (int64_t h = 1; h <= handles; ++h) {
     const std::string address = "+1" + tenDigits(h);
-    r.statements.push_back(system ? RealInsertHandle(*system, h, address) : InsertHandle(h, address));
+    if (firstEra) {
+      r.statements.push_back(RealInsertMessageGroup(h, 0));
+    } else {
+      r.statements.push_back(system ? RealInsertHandle(*system, h, address) : InsertHandle(h, address));
+    }
   }
   const auto insert = [&](int64_t i, std::vector<std::string>& into) {
     MessageRow m;
@@ -74,10 +80,17 @@ SqliteRecipe smsDatabase(const BigBackupScale& scale, int64_t attachmentCount) {
     m.accountGuid = "0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9";
     m.appleSeconds = spreadOver(i, scale.messages);
     m.fromMe = i % 2 == 0;
+    m.address = "+1" + tenDigits(m.handleRowId);
+    m.groupId = m.handleRowId;
     into.push_back(system ? RealInsertMessage(*system, m) : InsertMessage(layout, m));
   };
   for (int64_t i = 1; i <= scale.messages; ++i) insert(i, r.statements);
   for (int64_t a = 1; a <= attachmentCount; ++a) {
+    if (firstEra) {
+      // A picture part of every fiftieth message.
+      r.statements.push_back(RealInsertMessagePiece(a, a * 50, 1, "image/jpeg", std::string("IMG.jpeg"), {}));
+      continue;
+    }
     const std::string guid = printf36("8C2E1B7A-5D44-4F0B-9E1A", a);
     const std::string name = "~/Library/SMS/Attachments/" + printf36("A", a) + "/IMG.jpeg";
     r.statements.push_back(system ? RealInsertAttachment(*system, a, guid, name)
@@ -86,6 +99,7 @@ SqliteRecipe smsDatabase(const BigBackupScale& scale, int64_t attachmentCount) {
   }
   r.deletions = {deleteEveryFifth("message"), deleteEveryFifth("handle"), deleteEveryFifth("attachment"),
                  deleteEveryFifth("message_attachment_join")};
+  if (firstEra) r.deletions = {deleteEveryFifth("message"), deleteEveryFifth("msg_pieces")};
   if (!scale.wal) return r;
   // Since the last checkpoint, only in the log: a hundredth more messages,
   // a fifth of them deleted after an earlier frame held them.
@@ -247,10 +261,21 @@ bool BuildBigBackup(const BigBackupScale& scale, BackupBuilder& b, std::string* 
       b.addFile(kCameraRoll, name, JpegImage(JpegHeader::Exif, 64, 48, 2048, seed));
     }
   }
-  b.addDirectory(kMedia, "Library/SMS/Attachments");
-  for (int64_t a = 1; a <= attachments; ++a)
-    b.addFile(kMedia, "Library/SMS/Attachments/" + printf36("A", a) + "/IMG.jpeg",
-              JpegImage(JpegHeader::Jfif, 24, 24, 1024, static_cast<uint32_t>(a)));
+  if (scale.system && IsFirstEra(*scale.system)) {
+    b.addDirectory(kMedia, "Library/SMS/Parts");
+    for (int64_t a = 1; a <= attachments; ++a) {
+      char part[64];
+      std::snprintf(part, sizeof part, "Library/SMS/Parts/%02llx/%02llx/%lld-1.jpeg",
+                    static_cast<long long>(a % 256), static_cast<long long>(a / 256 % 256),
+                    static_cast<long long>(a * 50));
+      b.addFile(kMedia, part, JpegImage(JpegHeader::Jfif, 24, 24, 1024, static_cast<uint32_t>(a)));
+    }
+  } else {
+    b.addDirectory(kMedia, "Library/SMS/Attachments");
+    for (int64_t a = 1; a <= attachments; ++a)
+      b.addFile(kMedia, "Library/SMS/Attachments/" + printf36("A", a) + "/IMG.jpeg",
+                JpegImage(JpegHeader::Jfif, 24, 24, 1024, static_cast<uint32_t>(a)));
+  }
 
   // The rest of the manifest: applications' own small files, as most of a
   // real manifest is.
