@@ -29,7 +29,7 @@ class AttachmentFiles {
   // The parts' database rows do not keep the hashed folders of their files:
   // these are found by their "<message>-<part>" name instead.
   std::unordered_map<std::string, const AttachmentFileRecord*> m_partFiles;
-  std::unordered_map<std::string, const MediaFileRecord*> m_chatFiles;          // by file id
+  std::unordered_map<std::string, const MediaFileRecord*> m_chatFiles;  // by file id
 };
 
 // The last component of a path on the phone ("IMG_0300.jpeg"), for a page

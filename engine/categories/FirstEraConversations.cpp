@@ -20,8 +20,8 @@ constexpr std::string_view kObjectReplacement = "\xEF\xBF\xBC";
 
 std::string extensionOfType(std::string_view contentType) {
   static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
-      {"image/jpeg", ".jpg"}, {"image/jpg", ".jpg"},  {"image/png", ".png"},   {"image/gif", ".gif"},
-      {"video/3gpp", ".3gp"}, {"video/mp4", ".mp4"},  {"video/quicktime", ".mov"}, {"audio/amr", ".amr"},
+      {"image/jpeg", ".jpg"}, {"image/jpg", ".jpg"},   {"image/png", ".png"},       {"image/gif", ".gif"},
+      {"video/3gpp", ".3gp"}, {"video/mp4", ".mp4"},   {"video/quicktime", ".mov"}, {"audio/amr", ".amr"},
       {"text/vcard", ".vcf"}, {"text/x-vcard", ".vcf"}};
   for (const auto& [type, extension] : kTypes) {
     if (contentType == type) return std::string(extension);
@@ -37,7 +37,8 @@ bool isFilePart(const MessagePieceRecord& piece) {
 
 bool IsFirstEraMessageTable(const SqliteFileReader& reader) {
   const TableSchema message = FindTable(reader, "message");
-  return message.columnCount > 0 && message.columnIndex("address") >= 0 && message.columnIndex("handle_id") < 0;
+  return message.columnCount > 0 && message.columnIndex("address") >= 0 &&
+         message.columnIndex("handle_id") < 0;
 }
 
 std::string MessagePartPath(const MessagePieceRecord& piece) {
@@ -45,7 +46,8 @@ std::string MessagePartPath(const MessagePieceRecord& piece) {
   std::string extension;
   const std::string_view name = piece.contentLoc;
   if (const size_t dot = name.rfind('.'); dot != std::string_view::npos && dot + 1 < name.size() &&
-                                          name.size() - dot <= 6 && name.find('/') == std::string_view::npos) {
+                                          name.size() - dot <= 6 &&
+                                          name.find('/') == std::string_view::npos) {
     extension = name.substr(dot);
   } else {
     extension = extensionOfType(piece.contentType);
@@ -60,9 +62,10 @@ void FileFirstEraMessages(std::vector<MessageRecord>& messages, const std::vecto
   std::unordered_map<int32_t, std::vector<const MessagePieceRecord*>> partsOf;
   for (const MessagePieceRecord& piece : pieces) partsOf[piece.messageRowId].push_back(&piece);
   for (auto& [message, parts] : partsOf) {
-    std::stable_sort(parts.begin(), parts.end(), [](const MessagePieceRecord* a, const MessagePieceRecord* b) {
-      return std::tie(a->deleted, a->partId) < std::tie(b->deleted, b->partId);
-    });
+    std::stable_sort(parts.begin(), parts.end(),
+                     [](const MessagePieceRecord* a, const MessagePieceRecord* b) {
+                       return std::tie(a->deleted, a->partId) < std::tie(b->deleted, b->partId);
+                     });
   }
   // A carved row equal to a live one is the old copy of a row the phone
   // rewrote (marked read), not a deleted message.

@@ -22,7 +22,8 @@ std::string firstEraDate(int64_t seconds) {
 
 class FirstEraMessageDecoder final : public KnownTableDecoder {
  public:
-  explicit FirstEraMessageDecoder(std::vector<MessageRecord>& out) : KnownTableDecoder("message"), m_out(out) {}
+  explicit FirstEraMessageDecoder(std::vector<MessageRecord>& out)
+      : KnownTableDecoder("message"), m_out(out) {}
 
   void mapColumns() override {
     m_address = columnIndex("address", 1);

@@ -98,23 +98,25 @@ SqliteRecipe smsDatabase(std::optional<PhoneSystem> system, bool wal) {
     s.push_back(RealInsertMessagePiece(2, 3, 1, "image/jpeg", std::string("IMG_0300.jpeg"), std::nullopt));
     s.push_back(RealInsertMessagePiece(3, 7, 1, "image/png", std::string("image.png"), std::nullopt));
     // Deleted on the phone: the budget request, the spare-key thread and its picture.
-    spec.deletions = {"DELETE FROM message WHERE ROWID IN (4, 7, 8)", "DELETE FROM msg_pieces WHERE message_id = 7"};
+    spec.deletions = {"DELETE FROM message WHERE ROWID IN (4, 7, 8)",
+                      "DELETE FROM msg_pieces WHERE message_id = 7"};
   }
   const auto attachment = [&](int64_t rowId, const std::string& guid, const std::string& fileName) {
     return system ? RealInsertAttachment(*system, rowId, guid, fileName)
                   : InsertAttachment(rowId, guid, fileName);
   };
   if (!firstEra) {
-  s.push_back(attachment(
-      1, guid(101), "~/Library/SMS/Attachments/3f/15/8C2E1B7A-5D44-4F0B-9E1A-2B7C6D5E4F30/IMG_0300.jpeg"));
-  s.push_back(
-      attachment(2, guid(102), "~/Library/SMS/Attachments/a0/00/0D6F4C2A-1B3E-4A5D-8C7B-6E5F4A3B2C1D/image"));
-  s.push_back(system ? RealInsertAttachmentLink(3, 1) : InsertAttachmentLink(3, 1));
-  s.push_back(system ? RealInsertAttachmentLink(7, 2) : InsertAttachmentLink(7, 2));
-  // Deleted on the phone: the budget request, the spare-key thread and its picture.
-  spec.deletions = {"DELETE FROM message WHERE ROWID IN (4, 7, 8)", "DELETE FROM attachment WHERE ROWID = 2",
-                    "DELETE FROM message_attachment_join WHERE message_id = 7"};
-  if (system) spec.deletions.push_back("DELETE FROM chat_message_join WHERE message_id IN (4, 7, 8)");
+    s.push_back(attachment(
+        1, guid(101), "~/Library/SMS/Attachments/3f/15/8C2E1B7A-5D44-4F0B-9E1A-2B7C6D5E4F30/IMG_0300.jpeg"));
+    s.push_back(attachment(2, guid(102),
+                           "~/Library/SMS/Attachments/a0/00/0D6F4C2A-1B3E-4A5D-8C7B-6E5F4A3B2C1D/image"));
+    s.push_back(system ? RealInsertAttachmentLink(3, 1) : InsertAttachmentLink(3, 1));
+    s.push_back(system ? RealInsertAttachmentLink(7, 2) : InsertAttachmentLink(7, 2));
+    // Deleted on the phone: the budget request, the spare-key thread and its picture.
+    spec.deletions = {"DELETE FROM message WHERE ROWID IN (4, 7, 8)",
+                      "DELETE FROM attachment WHERE ROWID = 2",
+                      "DELETE FROM message_attachment_join WHERE message_id = 7"};
+    if (system) spec.deletions.push_back("DELETE FROM chat_message_join WHERE message_id IN (4, 7, 8)");
   }
   if (!wal) return spec;
   // Since the last checkpoint, only in the log: three new messages, then

@@ -94,9 +94,9 @@ Table messagePieceTable() {
 }
 
 Table madridAttachmentTable() {
-  return table("madrid_attachment", {"ROWID:K", "attachment_guid:T", "created_date", "start_date", "filename:T",
-                                     "uti_type:T", "mime_type:T", "transfer_state", "is_incoming",
-                                     "message_id"});
+  return table("madrid_attachment",
+               {"ROWID:K", "attachment_guid:T", "created_date", "start_date", "filename:T", "uti_type:T",
+                "mime_type:T", "transfer_state", "is_incoming", "message_id"});
 }
 
 Table messageTable(PhoneSystem system) {
@@ -618,18 +618,18 @@ std::string RealInsertMessageGroup(int64_t groupId, int64_t newestMessage) {
 }
 
 std::string RealInsertMessagePiece(int64_t rowId, int64_t messageRowId, int64_t partId,
-                                   const std::string& contentType, const std::optional<std::string>& contentLoc,
+                                   const std::string& contentType,
+                                   const std::optional<std::string>& contentLoc,
                                    const std::optional<std::string>& text) {
-  return insert(messagePieceTable(),
-                {{"ROWID", SqlInteger(rowId)},
-                 {"message_id", SqlInteger(messageRowId)},
-                 {"data", text ? SqlBlob(bytesOf(*text)) : "NULL"},
-                 {"part_id", SqlInteger(partId)},
-                 {"preview_part", "-1"},
-                 {"content_type", SqlText(contentType)},
-                 {"version", "0"},
-                 {"flags", "0"},
-                 {"content_loc", SqlText(contentLoc)}});
+  return insert(messagePieceTable(), {{"ROWID", SqlInteger(rowId)},
+                                      {"message_id", SqlInteger(messageRowId)},
+                                      {"data", text ? SqlBlob(bytesOf(*text)) : "NULL"},
+                                      {"part_id", SqlInteger(partId)},
+                                      {"preview_part", "-1"},
+                                      {"content_type", SqlText(contentType)},
+                                      {"version", "0"},
+                                      {"flags", "0"},
+                                      {"content_loc", SqlText(contentLoc)}});
 }
 
 std::string RealInsertMessage(PhoneSystem system, const MessageRow& row) {

@@ -35,7 +35,8 @@ std::string RealInsertChatLink(int64_t chatRowId, int64_t messageRowId, int64_t 
 // Library/SMS/Parts/xx/yy/<message>-<part>.<extension> in the media domain.
 std::string RealInsertMessageGroup(int64_t groupId, int64_t newestMessage);
 std::string RealInsertMessagePiece(int64_t rowId, int64_t messageRowId, int64_t partId,
-                                   const std::string& contentType, const std::optional<std::string>& contentLoc,
+                                   const std::string& contentType,
+                                   const std::optional<std::string>& contentLoc,
                                    const std::optional<std::string>& text);
 
 // --- AddressBook.sqlitedb: the full-text content table, ABPerson and ABMultiValue
