@@ -1,10 +1,12 @@
 // The category readers on the demo phone's data written in the layouts real
-// phones use (iOS 8, 13, 14 and 17, and the demo's own): every live record
-// with its text, date, number and sender, and the deleted rows carved back.
+// phones use (iOS 3/4, 5, 8, 13, 14 and 17, and the demo's own): every live
+// record with its text, date, direction, number and sender, and the deleted
+// rows carved back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,19 +46,19 @@ Lines sorted(Lines lines) {
   return lines;
 }
 
-// What the builder wrote, as the readers must list it (deleted|...).
+// What the builder wrote, as the readers must list it (deleted|from me|...).
 const Lines kMessages = sorted({
-    "0|2019-03-01 09:00:00|+15550104477|Mia Chen|Are we still on for the harbour walk on Saturday?",
-    "0|2019-03-01 09:04:00|+15550104477|Mia Chen|Yes! Meet at the ferry steps at 10.",
-    "0|2019-03-01 09:10:00|+15550104477|Mia Chen|Perfect. Here is the map I mentioned.",
-    "0|2019-03-08 12:00:00|+15550104477|Mia Chen|Running ten minutes late, sorry.",
-    "0|2019-03-03 18:15:00|+15550109876|Sam Ortiz|Sent it to your email, it's the one from Tuesday.",
-    "0|2019-03-10 15:00:00|+15550109876|Sam Ortiz|Lunch on Thursday? My treat.",
-    "0|2019-03-05 08:00:00|alex.rivers@example.com||Your parcel is waiting at the front desk.",
+    "0|0|2019-03-01 09:00:00|+15550104477|Mia Chen|Are we still on for the harbour walk on Saturday?",
+    "0|1|2019-03-01 09:04:00|+15550104477|Mia Chen|Yes! Meet at the ferry steps at 10.",
+    "0|0|2019-03-01 09:10:00|+15550104477|Mia Chen|Perfect. Here is the map I mentioned.",
+    "0|1|2019-03-08 12:00:00|+15550104477|Mia Chen|Running ten minutes late, sorry.",
+    "0|1|2019-03-03 18:15:00|+15550109876|Sam Ortiz|Sent it to your email, it's the one from Tuesday.",
+    "0|0|2019-03-10 15:00:00|+15550109876|Sam Ortiz|Lunch on Thursday? My treat.",
+    "0|0|2019-03-05 08:00:00|alex.rivers@example.com||Your parcel is waiting at the front desk.",
     // The three deleted messages, found in free space.
-    "1|2019-03-03 18:00:00|+15550109876|Sam Ortiz|Can you send me the \"final\" budget sheet?",
-    "1|2019-03-06 21:00:00|+15550107711|Jordan Blake|The spare key is under the blue flowerpot.",
-    "1|2019-03-06 21:02:00|+15550107711|Jordan Blake|Thanks, I'll pick it up tonight.",
+    "1|0|2019-03-03 18:00:00|+15550109876|Sam Ortiz|Can you send me the \"final\" budget sheet?",
+    "1|0|2019-03-06 21:00:00|+15550107711|Jordan Blake|The spare key is under the blue flowerpot.",
+    "1|1|2019-03-06 21:02:00|+15550107711|Jordan Blake|Thanks, I'll pick it up tonight.",
 });
 
 const Lines kContacts = sorted({
@@ -119,22 +121,30 @@ class PhoneLayoutsTest : public ::testing::TestWithParam<LayoutCase> {
   std::filesystem::path stored(std::string_view fileId) const {
     return m_dir.path() / std::string(fileId.substr(0, 2)) / std::string(fileId);
   }
-  bool newerThan11() const { return GetParam().system != PhoneSystem::Ios8; }
+  bool newerThan11() const { return !GetParam().system || *GetParam().system > PhoneSystem::Ios8; }
 
   testsupport::TempFolder m_dir;
   ScopedTimeZone m_utc{"UTC"};
 };
 
-TEST_P(PhoneLayoutsTest, MessagesListTextDateAddressAndContact) {
+TEST_P(PhoneLayoutsTest, MessagesListTextDateDirectionAddressAndContact) {
   ConversationMap conversations;
   int64_t highest = 0;
   ASSERT_EQ(readMessages(stored(wellknown::kSms), stored(wellknown::kAddressBook), newerThan11(),
                          ProgressState{}, conversations, highest),
             0);
   Lines lines;
+  std::map<std::string, int32_t> conversationOf;
   for (const auto& [handle, messages] : conversations) {
     for (const MessageRecord& m : messages) {
-      lines.push_back(join({std::to_string(m.deleted), m.date, m.address, m.contactName, m.text}));
+      lines.push_back(join(
+          {std::to_string(m.deleted), std::to_string(m.fromMe), m.date, m.address, m.contactName, m.text}));
+      // One conversation a person, whichever way (text or iMessage) a message went.
+      EXPECT_EQ(conversationOf.emplace(m.address, handle).first->second, handle) << m.text;
+      // The map came with a picture: an attachment row, or a part of a first iPhone's picture message.
+      if (m.text.starts_with("Perfect.")) {
+        EXPECT_NE(m.attachment, "");
+      }
     }
   }
   EXPECT_EQ(sorted(lines), kMessages);
@@ -150,7 +160,7 @@ TEST_P(PhoneLayoutsTest, ContactsListNameAndTheShownNumber) {
 }
 
 TEST_P(PhoneLayoutsTest, CallsListDirectionDurationDateAndNumber) {
-  const bool older = GetParam().system == PhoneSystem::Ios8;
+  const bool older = !newerThan11();
   std::vector<CallRecord> calls;
   ASSERT_EQ(readCalls(stored(older ? wellknown::kCallHistoryOld : wellknown::kCallHistory),
                       stored(wellknown::kAddressBook), newerThan11(), calls),
@@ -213,13 +223,13 @@ TEST_P(PhoneLayoutsTest, NoteStoreListsTitleDateAndBody) {
     EXPECT_TRUE(line == body || line == "1|2019-03-10 00:00:00|Old quote|") << line;
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, PhoneLayoutsTest,
-                         ::testing::Values(LayoutCase{"demo", std::nullopt},
-                                           LayoutCase{"ios8", PhoneSystem::Ios8},
-                                           LayoutCase{"ios13", PhoneSystem::Ios13},
-                                           LayoutCase{"ios14", PhoneSystem::Ios14},
-                                           LayoutCase{"ios17", PhoneSystem::Ios17}),
-                         [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PhoneLayoutsTest,
+    ::testing::Values(LayoutCase{"demo", std::nullopt}, LayoutCase{"ios4", PhoneSystem::Ios4},
+                      LayoutCase{"ios5", PhoneSystem::Ios5}, LayoutCase{"ios8", PhoneSystem::Ios8},
+                      LayoutCase{"ios13", PhoneSystem::Ios13}, LayoutCase{"ios14", PhoneSystem::Ios14},
+                      LayoutCase{"ios17", PhoneSystem::Ios17}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace fq::test
