@@ -41,7 +41,8 @@ class FirstEraMessagesTest : public PhoneFixture {
 };
 
 std::string text(int64_t rowId, const std::string& columns, const std::string& values) {
-  return "INSERT INTO message (ROWID, " + columns + ") VALUES (" + std::to_string(rowId) + ", " + values + ")";
+  return "INSERT INTO message (ROWID, " + columns + ") VALUES (" + std::to_string(rowId) + ", " + values +
+         ")";
 }
 
 TEST_F(FirstEraMessagesTest, DirectionAndDateOfEveryFlagsVariant) {
@@ -63,10 +64,9 @@ TEST_F(FirstEraMessagesTest, DirectionAndDateOfEveryFlagsVariant) {
        "2012-06-01 12:00:00"},
       {"send retried", "address, date, text, flags, group_id", "'+15550001', " + unix + ", 'd', 35, 1", 1,
        "2012-06-01 12:00:00"},
-      {"invalid recipient", "address, date, text, flags, group_id", "'+15550001', " + unix + ", 'e', 131, 1", 1,
-       "2012-06-01 12:00:00"},
-      {"iMessage received",
-       "date, text, flags, group_id, is_madrid, madrid_handle, madrid_flags",
+      {"invalid recipient", "address, date, text, flags, group_id", "'+15550001', " + unix + ", 'e', 131, 1",
+       1, "2012-06-01 12:00:00"},
+      {"iMessage received", "date, text, flags, group_id, is_madrid, madrid_handle, madrid_flags",
        apple + ", 'f', 0, 0, 1, '+15550001', 12289", 0, "2012-06-01 12:00:00"},
       {"iMessage sent", "date, text, flags, group_id, is_madrid, madrid_handle, madrid_flags",
        apple + ", 'g', 0, 0, 1, '+15550001', 36869", 1, "2012-06-01 12:00:00"},
@@ -75,11 +75,12 @@ TEST_F(FirstEraMessagesTest, DirectionAndDateOfEveryFlagsVariant) {
       {"iMessage received with data", "date, text, flags, group_id, is_madrid, madrid_handle, madrid_flags",
        apple + ", 'i', 0, 0, 1, '+15550001', 77825", 0, "2012-06-01 12:00:00"},
       // is_madrid lost: the value itself tells the epoch.
-      {"iMessage without its flag", "address, date, text, flags, group_id", "'+15550001', " + apple + ", 'j', 3, 1",
-       1, "2012-06-01 12:00:00"},
+      {"iMessage without its flag", "address, date, text, flags, group_id",
+       "'+15550001', " + apple + ", 'j', 3, 1", 1, "2012-06-01 12:00:00"},
   };
   std::vector<std::string> rows;
-  for (size_t i = 0; i < cases.size(); ++i) rows.push_back(text(int64_t(i) + 1, cases[i].columns, cases[i].values));
+  for (size_t i = 0; i < cases.size(); ++i)
+    rows.push_back(text(int64_t(i) + 1, cases[i].columns, cases[i].values));
   const auto messages = read(PhoneSystem::Ios5, rows);
   ASSERT_EQ(messages.size(), cases.size());
   for (const auto& [key, m] : messages) {
@@ -95,14 +96,14 @@ TEST_F(FirstEraMessagesTest, DirectionAndDateOfEveryFlagsVariant) {
 TEST_F(FirstEraMessagesTest, ConversationsByGroupAndIMessagesOfTheirOwnAfterTheGroups) {
   const std::string unix = std::to_string(kUnix);
   const std::string apple = std::to_string(kApple);
-  const auto messages = read(
-      PhoneSystem::Ios5,
-      {text(1, "address, date, text, flags, group_id", "'+15550001', " + unix + ", 'one', 2, 7"),
-       text(2, "address, date, text, flags, group_id", "'+15550002', " + unix + ", 'two', 3, 3"),
-       text(3, "date, text, flags, group_id, is_madrid, madrid_handle, madrid_flags",
-            apple + ", 'mail', 0, 0, 1, 'pat@example.com', 12289"),
-       text(4, "date, text, flags, group_id, is_madrid, madrid_handle, madrid_flags",
-            apple + ", 'mail again', 0, 0, 1, 'pat@example.com', 36869")});
+  const auto messages =
+      read(PhoneSystem::Ios5,
+           {text(1, "address, date, text, flags, group_id", "'+15550001', " + unix + ", 'one', 2, 7"),
+            text(2, "address, date, text, flags, group_id", "'+15550002', " + unix + ", 'two', 3, 3"),
+            text(3, "date, text, flags, group_id, is_madrid, madrid_handle, madrid_flags",
+                 apple + ", 'mail', 0, 0, 1, 'pat@example.com', 12289"),
+            text(4, "date, text, flags, group_id, is_madrid, madrid_handle, madrid_flags",
+                 apple + ", 'mail again', 0, 0, 1, 'pat@example.com', 36869")});
   std::vector<std::pair<int32_t, std::string>> seen;
   for (const auto& [key, m] : messages) seen.emplace_back(key, m.text);
   const std::vector<std::pair<int32_t, std::string>> expected = {
@@ -153,7 +154,8 @@ TEST_F(FirstEraMessagesTest, DeletedMessagesComeBackAndOldCopiesDoNot) {
   for (const auto& [key, m] : messages) {
     if (m.deleted == 0) continue;
     ++deleted;
-    EXPECT_TRUE(m.text.starts_with("message number 10 ") || m.text.starts_with("message number 30 ")) << m.text;
+    EXPECT_TRUE(m.text.starts_with("message number 10 ") || m.text.starts_with("message number 30 "))
+        << m.text;
     EXPECT_EQ(m.address, "+15550001");
     EXPECT_EQ(key, 1);
   }
@@ -163,15 +165,15 @@ TEST_F(FirstEraMessagesTest, DeletedMessagesComeBackAndOldCopiesDoNot) {
 
 TEST_F(FirstEraMessagesTest, DamagedPartsAreSkipped) {
   const std::string unix = std::to_string(kUnix);
-  const auto messages = read(
-      PhoneSystem::Ios4,
-      {text(1, "address, date, text, flags, group_id", "'+15550001', " + unix + ", NULL, 2, 1"),
-       "INSERT INTO msg_pieces (ROWID, message_id, part_id, content_type, data) VALUES (1, NULL, 0, "
-       "'text/plain', CAST('lost' AS BLOB))",
-       "INSERT INTO msg_pieces (ROWID, message_id, part_id, content_type, data) VALUES (2, 1, 1, "
-       "'text/plain', X'C328')",
-       "INSERT INTO msg_pieces (ROWID, message_id, part_id, content_type, content_loc) VALUES (3, 1, 2, "
-       "'image/jpeg', 'a' || char(10) || 'b.jpg')"});
+  const auto messages =
+      read(PhoneSystem::Ios4,
+           {text(1, "address, date, text, flags, group_id", "'+15550001', " + unix + ", NULL, 2, 1"),
+            "INSERT INTO msg_pieces (ROWID, message_id, part_id, content_type, data) VALUES (1, NULL, 0, "
+            "'text/plain', CAST('lost' AS BLOB))",
+            "INSERT INTO msg_pieces (ROWID, message_id, part_id, content_type, data) VALUES (2, 1, 1, "
+            "'text/plain', X'C328')",
+            "INSERT INTO msg_pieces (ROWID, message_id, part_id, content_type, content_loc) VALUES (3, 1, 2, "
+            "'image/jpeg', 'a' || char(10) || 'b.jpg')"});
   // No readable part: the message has nothing to show.
   EXPECT_TRUE(messages.empty());
 }

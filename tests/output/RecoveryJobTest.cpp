@@ -573,6 +573,34 @@ TEST_F(RecoveryJobTest, PagesShowTheirAttachmentsWithLinksThatSurviveAMove) {
   ExpectEveryPageParses();
 }
 
+// The first iPhones' picture messages name their part files without the
+// two hashed folders the phone keeps them in: found by "<message>-<part>".
+TEST_F(RecoveryJobTest, PicturePartsOfTheFirstIPhonesAreFoundByTheirNames) {
+  const std::string key = "MediaDomain-Library/SMS/Parts/3f/15/3-1.jpg";
+  results.messageAttachments = {{0, 30, "3-1.JPG", Stored(FileIdOf(key), 30)}};
+  const auto message = [](std::string text, std::string attachment) {
+    return MessageRecord{.handleRowId = 1,
+                         .date = "2012-01-01 10:00:00",
+                         .address = "+1",
+                         .contactName = "Ann",
+                         .text = std::move(text),
+                         .attachment = std::move(attachment)};
+  };
+  results.conversations[1] = {message("map", "~/Library/SMS/Parts/3-1.jpeg"),
+                              message("gone", "~/Library/SMS/Parts/8-2.png"),
+                              message("not a part", "~/Library/SMS/Parts/x3-1.jpeg")};
+  request.categories = {ItemKind::Messages};
+  const auto job = Recover();
+  for (const auto& row : job->Rows()) EXPECT_TRUE(row.success) << row.path << ": " << row.status;
+  const fs::path conversation = root / "Message" / (std::string("Ann-") + kStamp) / "Ann(+1).html";
+  const auto links = test::PageLinks(ReadBytes(conversation));
+  EXPECT_EQ(std::set<test::PageLink>(links.begin(), links.end()),
+            (std::set<test::PageLink>{{"a", "Attachments/3-1.JPG"}, {"img", "Attachments/3-1.JPG"}}));
+  const std::string page = ReadBytes(conversation);
+  EXPECT_NE(page.find("Attachment not recovered: 8-2.png"), std::string::npos);
+  EXPECT_NE(page.find("Attachment not recovered: x3-1.jpeg"), std::string::npos);
+}
+
 // Deleted-only pages carry the files of their deleted messages only.
 TEST_F(RecoveryJobTest, DeletedOnlyPagesCopyOnlyTheirMessagesFiles) {
   const std::string key = "MediaDomain-Library/SMS/Attachments/aa/01/X/kept.png";
