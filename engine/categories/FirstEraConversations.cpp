@@ -9,6 +9,7 @@
 
 #include "engine/categories/ContactNames.h"
 #include "engine/categories/DateOrder.h"
+#include "engine/categories/RowIdIndex.h"
 #include "engine/sqlite/TableSchema.h"
 
 namespace fq {
@@ -57,7 +58,10 @@ std::string MessagePartPath(const MessagePieceRecord& piece) {
 }
 
 void FileFirstEraMessages(std::vector<MessageRecord>& messages, const std::vector<MessagePieceRecord>& pieces,
+                          const std::vector<AttachmentRecord>& attachments,
                           const std::vector<ContactRecord>& contacts, ConversationMap& conversations) {
+  const auto attachmentOf =
+      FirstByRowId(attachments, [](const AttachmentRecord& a) { return a.messageRowId; });
   // The parts of each message in part order, live ones before carved ones.
   std::unordered_map<int32_t, std::vector<const MessagePieceRecord*>> partsOf;
   for (const MessagePieceRecord& piece : pieces) partsOf[piece.messageRowId].push_back(&piece);
@@ -103,8 +107,11 @@ void FileFirstEraMessages(std::vector<MessageRecord>& messages, const std::vecto
         }
         if (m.attachment.empty()) m.attachment = MessagePartPath(*piece);
       }
-      if (m.text.empty() && !m.attachment.empty()) m.text = kObjectReplacement;
     }
+    if (const auto file = attachmentOf.find(m.rowId); m.attachment.empty() && file != attachmentOf.end()) {
+      m.attachment = attachments[file->second].fileName;
+    }
+    if (m.text.empty() && !m.attachment.empty()) m.text = kObjectReplacement;
     if (m.text.empty()) continue;
     if (m.handleRowId <= 0 && !m.address.empty()) {
       const auto group = groupOfAddress.find(m.address);

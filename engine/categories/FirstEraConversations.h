@@ -20,12 +20,14 @@ bool IsFirstEraMessageTable(const SqliteFileReader& reader);
 std::string MessagePartPath(const MessagePieceRecord& piece);
 
 // Gives each message its parts (the text of a picture message, its first
-// picture or other file as the attachment) and contact name, drops what is
+// picture or other file as the attachment; an iMessage its first file of
+// `attachments`, iOS 5's madrid_attachment) and contact name, drops what is
 // left without text and the old copies of live rows, and files the rest by
 // conversation: the row's group; an iMessage, which has none, joins the
 // group of its address, else a conversation of its own numbered after the
 // groups.
 void FileFirstEraMessages(std::vector<MessageRecord>& messages, const std::vector<MessagePieceRecord>& pieces,
+                          const std::vector<AttachmentRecord>& attachments,
                           const std::vector<ContactRecord>& contacts, ConversationMap& conversations);
 
 }  // namespace fq

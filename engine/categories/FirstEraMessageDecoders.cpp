@@ -125,8 +125,41 @@ class MessagePieceDecoder final : public KnownTableDecoder {
   int32_t m_contentLoc = 10;
 };
 
+class MadridAttachmentDecoder final : public KnownTableDecoder {
+ public:
+  explicit MadridAttachmentDecoder(std::vector<AttachmentRecord>& out)
+      : KnownTableDecoder("madrid_attachment"), m_out(out) {}
+
+  void mapColumns() override {
+    m_fileName = columnIndex("filename", 4);
+    m_message = columnIndex("message_id", 9);
+  }
+
+  void visit(SqliteFileReader&, const TableRow& row) override {
+    AttachmentRecord a;
+    a.deleted = row.deleted;
+    a.rowId = low32(row.rowId);
+    const auto message = columnInteger(row.column(m_message));
+    if (!message || *message <= 0) return;
+    a.messageRowId = low32(*message);
+    if (!readText(row.column(m_fileName), a.fileName) || a.fileName.empty() ||
+        hasControlCharacter(a.fileName)) {
+      return;
+    }
+    m_out.push_back(std::move(a));
+  }
+
+ private:
+  std::vector<AttachmentRecord>& m_out;
+  int32_t m_fileName = 4;
+  int32_t m_message = 9;
+};
+
 }  // namespace
 
+int32_t DecodeMadridAttachmentTable(SqliteFileReader& reader, std::vector<AttachmentRecord>& out) {
+  return RunDecoder<MadridAttachmentDecoder>(reader, out);
+}
 int32_t DecodeFirstEraMessageTable(SqliteFileReader& reader, std::vector<MessageRecord>& out) {
   return RunDecoder<FirstEraMessageDecoder>(reader, out);
 }

@@ -55,7 +55,11 @@ int32_t readTables(SqliteFileReader& reader, const DatabaseFile& addressBookPath
     DecodeHandleTable(reader, t.handles);
   }
   if (const int32_t answer = stage(4); answer != 0) return answer;
-  if (!t.firstEra) DecodeAttachmentTable(reader, t.attachments);
+  if (t.firstEra) {
+    DecodeMadridAttachmentTable(reader, t.attachments);
+  } else {
+    DecodeAttachmentTable(reader, t.attachments);
+  }
   if (const int32_t answer = stage(3); answer != 0) return answer;
   if (!t.firstEra) DecodeAttachmentJoinTable(reader, t.links);
   if (const int32_t answer = stage(2); answer != 0) return answer;
@@ -233,7 +237,8 @@ int32_t readMessages(const DatabaseFile& messagePath, const DatabaseFile& addres
       if (result == kOk) {
         // Without the address book the messages are still listed, unnamed.
         if (tables.firstEra) {
-          FileFirstEraMessages(tables.messages, tables.pieces, tables.contacts, conversations);
+          FileFirstEraMessages(tables.messages, tables.pieces, tables.attachments, tables.contacts,
+                               conversations);
         } else {
           joinAndFile(tables, conversations);
         }

@@ -26,6 +26,8 @@ int32_t DecodeAttachmentJoinTable(SqliteFileReader& reader, std::vector<Attachme
 int32_t DecodeFirstEraMessageTable(SqliteFileReader& reader, std::vector<MessageRecord>& out);
 // msg_pieces: the parts of the first iPhones' picture messages.
 int32_t DecodeMessagePieceTable(SqliteFileReader& reader, std::vector<MessagePieceRecord>& out);
+// madrid_attachment: the files of iOS 5's iMessages, by message row id.
+int32_t DecodeMadridAttachmentTable(SqliteFileReader& reader, std::vector<AttachmentRecord>& out);
 // ABPersonFullTextSearch_content.
 int32_t DecodeContactTable(SqliteFileReader& reader, std::vector<ContactRecord>& out);
 // ZCALLRECORD (dates in seconds since 2001).

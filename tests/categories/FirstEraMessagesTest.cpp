@@ -138,6 +138,21 @@ TEST_F(FirstEraMessagesTest, PictureMessagesTakeTheirPartsAsTextAndAttachment) {
   }
 }
 
+TEST_F(FirstEraMessagesTest, IMessagesTakeTheirFilesFromTheirOwnTable) {
+  const std::string apple = std::to_string(kApple);
+  const std::string file = "~/Library/SMS/Attachments/5b/0b/GUID/parcel.jpg";
+  const auto messages =
+      read(PhoneSystem::Ios5, {text(4, "date, text, flags, group_id, is_madrid, madrid_handle, madrid_flags",
+                                    apple + ", NULL, 0, 0, 1, 'pat@example.com', 12289"),
+                               text(5, "date, text, flags, group_id, is_madrid, madrid_handle, madrid_flags",
+                                    apple + " + 5, 'see it?', 0, 0, 1, 'pat@example.com', 36869"),
+                               builder::RealInsertMadridAttachment(1, 4, "G1", file)});
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].second.text, "\xEF\xBF\xBC");
+  EXPECT_EQ(messages[0].second.attachment, file);
+  EXPECT_EQ(messages[1].second.attachment, "");
+}
+
 TEST_F(FirstEraMessagesTest, DeletedMessagesComeBackAndOldCopiesDoNot) {
   const std::string unix = std::to_string(kUnix);
   std::vector<std::string> rows;

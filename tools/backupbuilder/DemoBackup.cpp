@@ -54,10 +54,16 @@ void AddMessageAttachments(BackupBuilder& b) {
 }
 
 // The first iPhones keep a picture message's parts as "<message>-<part>" files.
-void AddMessageParts(BackupBuilder& b) {
+void AddMessageParts(BackupBuilder& b, PhoneSystem system) {
   b.addDirectory(kMedia, "Library/SMS/Parts");
   b.addFile(kMedia, "Library/SMS/Parts/3f/15/3-1.jpg", JpegImage(JpegHeader::Jfif, 24, 24, 2048, 21));
   b.addFile(kMedia, "Library/SMS/Parts/a0/00/7-1.png", PngImage(8, 8, 0xE0A030, 1024, 22));
+  // iOS 5's iMessages keep theirs where later phones do.
+  if (system == PhoneSystem::Ios5) {
+    b.addDirectory(kMedia, "Library/SMS/Attachments");
+    b.addFile(kMedia, "Library/SMS/Attachments/5b/0b/7E6D5C4B-3A29-4180-9F7E-6D5C4B3A2918/parcel.jpg",
+              JpegImage(JpegHeader::Jfif, 32, 24, 2048, 24));
+  }
 }
 
 void AddApplicationFiles(BackupBuilder& b) {
@@ -103,7 +109,7 @@ BackupBuilder DemoBackup(ManifestFormat format, const DemoOptions& options) {
   AddCameraRoll(b);
   AddPhotoStream(b);
   if (options.system && IsFirstEra(*options.system)) {
-    AddMessageParts(b);
+    AddMessageParts(b, *options.system);
   } else {
     AddMessageAttachments(b);
   }

@@ -97,6 +97,12 @@ SqliteRecipe smsDatabase(std::optional<PhoneSystem> system, bool wal) {
                                        std::string(lines[2].text)));
     s.push_back(RealInsertMessagePiece(2, 3, 1, "image/jpeg", std::string("IMG_0300.jpeg"), std::nullopt));
     s.push_back(RealInsertMessagePiece(3, 7, 1, "image/png", std::string("image.png"), std::nullopt));
+    // iOS 5's iMessages keep their files as later phones do, in a table of their own.
+    if (system == PhoneSystem::Ios5) {
+      s.push_back(RealInsertMadridAttachment(
+          1, 6, guid(103),
+          "~/Library/SMS/Attachments/5b/0b/7E6D5C4B-3A29-4180-9F7E-6D5C4B3A2918/parcel.jpg"));
+    }
     // Deleted on the phone: the budget request, the spare-key thread and its picture.
     spec.deletions = {"DELETE FROM message WHERE ROWID IN (4, 7, 8)",
                       "DELETE FROM msg_pieces WHERE message_id = 7"};

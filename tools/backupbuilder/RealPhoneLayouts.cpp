@@ -617,6 +617,20 @@ std::string RealInsertMessageGroup(int64_t groupId, int64_t newestMessage) {
                                       {"hash", SqlInteger(groupId * 7919)}});
 }
 
+std::string RealInsertMadridAttachment(int64_t rowId, int64_t messageRowId, const std::string& guid,
+                                       const std::string& fileName) {
+  return insert(madridAttachmentTable(), {{"ROWID", SqlInteger(rowId)},
+                                          {"attachment_guid", SqlText(guid)},
+                                          {"created_date", "0"},
+                                          {"start_date", "0"},
+                                          {"filename", SqlText(fileName)},
+                                          {"uti_type", SqlText(std::string("public.jpeg"))},
+                                          {"mime_type", SqlText(std::string("image/jpeg"))},
+                                          {"transfer_state", "5"},
+                                          {"is_incoming", "1"},
+                                          {"message_id", SqlInteger(messageRowId)}});
+}
+
 std::string RealInsertMessagePiece(int64_t rowId, int64_t messageRowId, int64_t partId,
                                    const std::string& contentType,
                                    const std::optional<std::string>& contentLoc,

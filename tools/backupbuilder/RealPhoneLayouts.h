@@ -34,6 +34,9 @@ std::string RealInsertChatLink(int64_t chatRowId, int64_t messageRowId, int64_t 
 // an MMS keeps its text and each picture as a part; the picture's file is
 // Library/SMS/Parts/xx/yy/<message>-<part>.<extension> in the media domain.
 std::string RealInsertMessageGroup(int64_t groupId, int64_t newestMessage);
+// iOS 5's file of an iMessage (madrid_attachment), "~/Library/SMS/Attachments/...".
+std::string RealInsertMadridAttachment(int64_t rowId, int64_t messageRowId, const std::string& guid,
+                                       const std::string& fileName);
 std::string RealInsertMessagePiece(int64_t rowId, int64_t messageRowId, int64_t partId,
                                    const std::string& contentType,
                                    const std::optional<std::string>& contentLoc,
