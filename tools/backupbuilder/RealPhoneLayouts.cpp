@@ -283,10 +283,13 @@ Table multiValueTable() {
 
 // --- call history
 
-Table olderCallTable() {
-  return table("call",
-               {"ROWID:K", "address:T", "date", "duration", "flags", "id", "name:T", "country_code:T",
-                "network_code:T", "read", "assisted", "face_time_data:B", "originalAddress:T", "answered"});
+// iOS 8's call table; the first iPhones' has only its first 8 columns.
+Table olderCallTable(PhoneSystem system) {
+  Table t =
+      table("call", {"ROWID:K", "address:T", "date", "duration", "flags", "id", "name:T", "country_code:T"});
+  if (IsFirstEra(system)) return t;
+  append(t, {"network_code:T", "read", "assisted", "face_time_data:B", "originalAddress:T", "answered"});
+  return t;
 }
 
 Table callRecordTable() {
@@ -734,20 +737,34 @@ std::vector<std::string> RealInsertContact(PhoneSystem system, const ContactRow&
 bool UsesOlderCallTable(PhoneSystem system) { return system <= PhoneSystem::Ios8; }
 
 std::string RealCallTable(PhoneSystem system) {
-  return create(UsesOlderCallTable(system) ? olderCallTable() : callRecordTable());
+  return create(UsesOlderCallTable(system) ? olderCallTable(system) : callRecordTable());
 }
 
 std::string RealInsertCall(PhoneSystem system, const CallRow& row) {
   if (UsesOlderCallTable(system)) {
     // Bit 0 of the flags: placed from the phone (4 received, 5 placed).
-    return insert(olderCallTable(), {{"ROWID", SqlInteger(row.rowId)},
-                                     {"address", SqlText(row.number)},
-                                     {"date", SqlInteger(row.unixSeconds)},
-                                     {"duration", SqlInteger(static_cast<int64_t>(row.duration))},
-                                     {"flags", row.originated ? "5" : "4"},
-                                     {"id", "-1"},
-                                     {"read", "1"},
-                                     {"answered", flag(row.duration > 0)}});
+    const Table calls = olderCallTable(system);
+    const std::string rowId = SqlInteger(row.rowId);
+    const std::string address = SqlText(row.number);
+    const std::string date = SqlInteger(row.unixSeconds);
+    const std::string duration = SqlInteger(static_cast<int64_t>(row.duration));
+    const char* flags = row.originated ? "5" : "4";
+    if (IsFirstEra(system)) {
+      return insert(calls, {{"ROWID", rowId},
+                            {"address", address},
+                            {"date", date},
+                            {"duration", duration},
+                            {"flags", flags},
+                            {"id", "-1"}});
+    }
+    return insert(calls, {{"ROWID", rowId},
+                          {"address", address},
+                          {"date", date},
+                          {"duration", duration},
+                          {"flags", flags},
+                          {"id", "-1"},
+                          {"read", "1"},
+                          {"answered", flag(row.duration > 0)}});
   }
   std::string address = SqlText(row.number);
   if (row.number && row.rowId % 2 == 0) address = SqlBlob(bytesOf(*row.number));
