@@ -56,10 +56,8 @@ std::string joined(const std::vector<std::string>& items, char separator) {
 }
 
 // Whether ten digits have the shape of a North American number without its
-// country code (area code and exchange not starting with 0 or 1).
-bool isNorthAmericanShape(std::string_view digits) {
-  return digits.size() == 10 && digits[0] >= '2' && digits[3] >= '2';
-}
+// country code (an area code not starting with 0 or 1).
+bool isNorthAmericanShape(std::string_view digits) { return digits.size() == 10 && digits[0] >= '2'; }
 
 // The spellings a number is looked up by, each followed by a space as in the
 // content table: as spelled, its digits, and with a leading plus when spelled
