@@ -104,10 +104,12 @@ class Assembler {
     contact.name = fullName(person.first, person.last);
     contact.company = person.organization;
     if (values != nullptr) {
-      contact.phone = m_form == PhoneText::Listed ? joined(values->phones, '\n') : searchedSpellings(values->phones);
+      contact.phone =
+          m_form == PhoneText::Listed ? joined(values->phones, '\n') : searchedSpellings(values->phones);
       contact.email = joined(values->emails, ' ');
     }
-    if (m_form == PhoneText::Listed && contact.phone.empty() && contact.email.find('@') == std::string::npos) {
+    if (m_form == PhoneText::Listed && contact.phone.empty() &&
+        contact.email.find('@') == std::string::npos) {
       return;
     }
     m_out.push_back(std::move(contact));

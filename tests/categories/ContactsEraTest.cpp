@@ -33,14 +33,10 @@ struct Spelling {
 // Each with and without its country prefix; the spaces of the shown spelling
 // are what the full-text table cannot tell from its own separators.
 const Spelling kSpellings[] = {
-    {"07 56 17 92 07", "33756179207", "0756179207"},
-    {"+33 7 56 17 92 07", "33756179207", "0756179207"},
-    {"0151 23456789", "4915123456789", "015123456789"},
-    {"+49 151 23456789", "4915123456789", "015123456789"},
-    {"07700 900123", "447700900123", "07700900123"},
-    {"+44 7700 900123", "447700900123", "07700900123"},
-    {"(919) 888-7386", "19198887386", "9198887386"},
-    {"+1 (919) 888-7386", "19198887386", "9198887386"},
+    {"07 56 17 92 07", "33756179207", "0756179207"},    {"+33 7 56 17 92 07", "33756179207", "0756179207"},
+    {"0151 23456789", "4915123456789", "015123456789"}, {"+49 151 23456789", "4915123456789", "015123456789"},
+    {"07700 900123", "447700900123", "07700900123"},    {"+44 7700 900123", "447700900123", "07700900123"},
+    {"(919) 888-7386", "19198887386", "9198887386"},    {"+1 (919) 888-7386", "19198887386", "9198887386"},
 };
 
 // The full-text table's phone text of the numbers: each in several spellings,
@@ -136,7 +132,8 @@ TEST_P(ContactsEraTest, ListsEveryNumberAsSpelledAndTheDeletedPerson) {
   }
   // Two numbers, listed in the order of their identifiers.
   add(person(20, "Two", "Numbers", {kSpellings[0], kSpellings[2]}), {kSpellings[0], kSpellings[2]});
-  expected.emplace_back(std::string("0|Two Numbers|") + kSpellings[0].shown + "\n" + kSpellings[2].shown + "|");
+  expected.emplace_back(std::string("0|Two Numbers|") + kSpellings[0].shown + "\n" + kSpellings[2].shown +
+                        "|");
   // Only an e-mail address.
   ContactRow mailOnly = person(21, "Mail", "Only", {});
   mailOnly.email = "mail.only@example.com";
@@ -165,7 +162,8 @@ TEST_P(ContactsEraTest, NumbersFollowTheirIdentifiersEachOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Eras, ContactsEraTest,
-                         ::testing::Values(EraCase{"ios4", PhoneSystem::Ios4}, EraCase{"ios5", PhoneSystem::Ios5},
+                         ::testing::Values(EraCase{"ios4", PhoneSystem::Ios4},
+                                           EraCase{"ios5", PhoneSystem::Ios5},
                                            EraCase{"ios8", PhoneSystem::Ios8},
                                            EraCase{"ios17", PhoneSystem::Ios17}),
                          [](const ::testing::TestParamInfo<EraCase>& info) { return info.param.name; });
@@ -202,8 +200,8 @@ TEST_F(ContactsMissingFromIndexTest, PersonWithoutAFullTextRowIsListed) {
 // the North American shape, with its country code.
 TEST_F(ContactsMissingFromIndexTest, CallsAreNamedFromAFirstEraBook) {
   std::vector<std::string> book = builder::RealContactTables(PhoneSystem::Ios5);
-  for (const auto& [id, first, number] : {std::tuple{1, "Mia", "(555) 010-4477"},
-                                          std::tuple{2, "Sam", "+33 7 56 17 92 07"}}) {
+  for (const auto& [id, first, number] :
+       {std::tuple{1, "Mia", "(555) 010-4477"}, std::tuple{2, "Sam", "+33 7 56 17 92 07"}}) {
     ContactRow row = person(id, first, "Caller", {});
     for (std::string& s : builder::RealInsertContact(PhoneSystem::Ios5, row, {number})) book.push_back(s);
   }
@@ -223,9 +221,9 @@ TEST_F(ContactsMissingFromIndexTest, CallsAreNamedFromAFirstEraBook) {
   std::map<std::string, std::string> names;
   for (const CallRecord& c : calls) names[c.number] = c.name;
   EXPECT_EQ(names, (std::map<std::string, std::string>{{"+15550104477", "Mia Caller"},
-                                                        {"5550104477", "Mia Caller"},
-                                                        {"+33756179207", "Sam Caller"},
-                                                        {"+15550000000", ""}}));
+                                                       {"5550104477", "Mia Caller"},
+                                                       {"+33756179207", "Sam Caller"},
+                                                       {"+15550000000", ""}}));
 }
 
 }  // namespace

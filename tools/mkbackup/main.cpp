@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
   app.add_option("--manifest", manifest, "Index format: db (Manifest.db) or mbdb (Manifest.mbdb)")
       ->check(CLI::IsMember({"db", "mbdb"}));
   int ios = 0;
-  app.add_option("--ios", ios, "Write the phone's databases in the layouts of this system: 4 (also 3), 5, 8, 13, 14 or 17")
+  app.add_option("--ios", ios,
+                 "Write the phone's databases in the layouts of this system: 4 (also 3), 5, 8, 13, 14 or 17")
       ->check(CLI::IsMember({3, 4, 5, 8, 13, 14, 17}));
   bool wal = false;
   app.add_flag("--wal", wal,
