@@ -75,7 +75,7 @@ std::string searchedSpellings(const std::vector<std::string>& phones) {
     if (first != std::string::npos && phone[first] == '+') {
       text += '+' + digits + ' ';
     } else if (isNorthAmericanShape(digits)) {
-      text += "+1" + digits + " 1" + digits + ' ';
+      text.append("+1").append(digits).append(" 1").append(digits).push_back(' ');
     }
   }
   return text;

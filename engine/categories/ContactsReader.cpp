@@ -66,6 +66,15 @@ bool endsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
+// Whether `spelling` (digits) is another spelling of the number `digits`:
+// it ends alike, also once the national trunk prefix 0 is left off, as the
+// international spellings of most countries' numbers do ("0756179207" and
+// "+33756179207").
+bool spellsSame(std::string_view spelling, std::string_view digits) {
+  if (endsWith(spelling, digits)) return true;
+  return digits.size() > 1 && digits.front() == '0' && endsWith(spelling, digits.substr(1));
+}
+
 // Numbers shorter than this (service codes) are not listed.
 constexpr size_t kShortestNumber = 7;
 
@@ -105,7 +114,7 @@ std::string CleanPhoneSpellings(std::string_view phoneText) {
     // The index's other spellings of the last number (with country or
     // international prefixes, or the local part) end alike.
     if (!current.empty() && first.size() >= kShortestNumber &&
-        (endsWith(first, current) || endsWith(current, first))) {
+        (spellsSame(first, current) || spellsSame(current, first))) {
       ++i;
       continue;
     }
@@ -116,7 +125,7 @@ std::string CleanPhoneSpellings(std::string_view phoneText) {
     for (size_t j = i; j < tokens.size() && j < i + kMostParts; ++j) {
       digits += DialedDigits(tokens[j]);
       if (digits.size() >= kShortestNumber && j + 1 < tokens.size() &&
-          endsWith(DialedDigits(tokens[j + 1]), digits)) {
+          spellsSame(DialedDigits(tokens[j + 1]), digits)) {
         end = j + 1;
         break;
       }
