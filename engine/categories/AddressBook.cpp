@@ -81,14 +81,37 @@ std::string searchedSpellings(const std::vector<std::string>& phones) {
   return text;
 }
 
+bool startsWith(std::string_view text, std::string_view head) {
+  return text.size() >= head.size() && text.substr(0, head.size()) == head;
+}
+
+// The deleted numbers of a person no live row names whose spellings the phone
+// text of a deleted content row begins its entries with: the content table
+// puts each number's shown spelling first, then its other spellings. A row
+// found in free space has lost its row id, so this is how its person's own
+// spellings are known. nullptr when no such group of numbers is there.
+const PersonValues* deletedNumbersSpelledIn(const ValuesByPerson& values, const std::set<int64_t>& live,
+                                            std::string_view phoneText) {
+  if (phoneText.empty()) return nullptr;
+  for (const auto& [key, group] : values) {
+    if (key.second == 0 || group.phones.empty() || live.count(key.first) != 0) continue;
+    if (!startsWith(phoneText, group.phones.front() + ' ')) continue;
+    const std::string text = ' ' + std::string(phoneText);
+    const bool all = std::all_of(group.phones.begin(), group.phones.end(), [&](const std::string& phone) {
+      return text.find(' ' + phone + ' ') != std::string::npos;
+    });
+    if (all) return &group;
+  }
+  return nullptr;
+}
+
 class Assembler {
  public:
   Assembler(PhoneText form, std::vector<ContactRecord>& out) : m_form(form), m_out(out) {}
 
-  // A contact of the content table: its numbers from ABMultiValue when the
-  // person (known by row id) has any there.
-  void addIndexed(ContactRecord contact, int64_t rowId, const ValuesByPerson& values) {
-    const PersonValues* own = rowId == 0 ? nullptr : find(values, rowId, contact.deleted);
+  // A contact of the content table, with its numbers from ABMultiValue when
+  // they are known (`own`).
+  void addIndexed(ContactRecord contact, const PersonValues* own) {
     if (m_form == PhoneText::Listed) {
       if (contact.phone.empty() && contact.email.find('@') == std::string::npos) return;
       contact.phone = own != nullptr && !own->phones.empty() ? joined(own->phones, '\n')
@@ -136,13 +159,32 @@ int32_t DecodeAddressBook(SqliteFileReader& reader, PhoneText form, std::vector<
   if (const int32_t read = DecodePersonTable(reader, people); result == 0) result = read;
   std::vector<MultiValueRecord> rows;
   if (const int32_t read = DecodeMultiValueTable(reader, rows); result == 0) result = read;
+  // The persons of deleted rows, in the order free space gave them.
+  std::vector<int64_t> deletedOwners;
+  std::set<int64_t> seenOwners;
+  for (const MultiValueRecord& v : rows) {
+    if (v.deleted != 0 && seenOwners.insert(v.recordId).second) deletedOwners.push_back(v.recordId);
+  }
   const ValuesByPerson values = groupValues(std::move(rows));
 
   Assembler assembler(form, out);
   std::set<int64_t> liveIndexed;
   for (size_t i = 0; i < indexed.size(); ++i) {
     if (indexed[i].deleted == 0 && indexedIds[i] != 0) liveIndexed.insert(indexedIds[i]);
-    assembler.addIndexed(std::move(indexed[i]), indexedIds[i], values);
+  }
+  std::set<int64_t> livePersonIds = liveIndexed;
+  for (const PersonRecord& p : people) {
+    if (p.deleted == 0 && p.rowId != 0) livePersonIds.insert(p.rowId);
+  }
+  for (size_t i = 0; i < indexed.size(); ++i) {
+    const int64_t rowId = indexedIds[i];
+    const PersonValues* own = nullptr;
+    if (rowId != 0) {
+      own = Assembler::find(values, rowId, indexed[i].deleted);
+    } else if (indexed[i].deleted != 0) {
+      own = deletedNumbersSpelledIn(values, livePersonIds, indexed[i].phone);
+    }
+    assembler.addIndexed(std::move(indexed[i]), own);
   }
 
   // People by row id: live ones the content table lacks; without a content
@@ -176,12 +218,14 @@ int32_t DecodeAddressBook(SqliteFileReader& reader, PhoneText form, std::vector<
   if (hasContentTable) return result;
 
   // Deleted numbers whose person is nowhere by row id belong to people found
-  // without one. Rows of a page keep their row id order, so when there are as
-  // many such people as such groups the two pair up in order; otherwise the
-  // numbers are listed without a name.
+  // without one. Both tables' rows are written and freed person by person, so
+  // free space gives the two in the same order: when there are as many such
+  // people as such groups they pair up in that order; otherwise the numbers
+  // are listed without a name.
   std::vector<const PersonValues*> orphans;
-  for (const auto& [key, group] : values) {
-    if (key.second == 1 && knownPeople.count(key.first) == 0) orphans.push_back(&group);
+  for (const int64_t owner : deletedOwners) {
+    if (knownPeople.count(owner) != 0) continue;
+    if (const PersonValues* group = Assembler::find(values, owner, 1)) orphans.push_back(group);
   }
   if (orphans.size() == unnumbered.size()) {
     for (size_t i = 0; i < orphans.size(); ++i) assembler.addPerson(*unnumbered[i], orphans[i]);

@@ -24,9 +24,10 @@ enum class PhoneText {
 
 // Appends the contacts of the address book open in `reader` to `out`, those
 // of the content table first, in reading order. Live people are joined to
-// their numbers by row id; a person found in free space without a row id (only
-// where there is no content table) is joined to the deleted numbers whose
-// person is nowhere else when the two counts agree. 0, or the first page-read
+// their numbers by row id. A content row found in free space without its row
+// id takes the deleted numbers its phone text spells first; a person of
+// ABPerson found so (only where there is no content table) is joined to the
+// deleted numbers whose person is nowhere else when the two counts agree. 0, or the first page-read
 // error of the tables (contacts so far are kept).
 int32_t DecodeAddressBook(SqliteFileReader& reader, PhoneText form, std::vector<ContactRecord>& out);
 

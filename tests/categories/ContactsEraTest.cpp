@@ -145,7 +145,16 @@ TEST_P(ContactsEraTest, ListsEveryNumberAsSpelledAndTheDeletedPerson) {
   add(person(30, "Jordan", "Blake", {gone}), {gone});
   expected.emplace_back("1|Jordan Blake|(555) 010-7711|");
 
-  EXPECT_EQ(readLines(write(deletionsOf(30))), sorted(expected));
+  // Deleted with a spelling the full-text table's own text cannot give back
+  // (the digits of "(0)" are in no other spelling): from ABMultiValue's
+  // deleted rows in every era.
+  const Spelling trunk = {"+33 (0)7 56 17 92 07", "33756179207", "0756179207"};
+  add(person(31, "Jeanne", "Gone", {trunk}), {trunk});
+  expected.emplace_back("1|Jeanne Gone|+33 (0)7 56 17 92 07|");
+
+  std::vector<std::string> deletions = deletionsOf(30);
+  for (std::string& d : deletionsOf(31)) deletions.push_back(std::move(d));
+  EXPECT_EQ(readLines(write(deletions)), sorted(expected));
 }
 
 // A person's numbers in the order of their identifiers, not of their rows,
