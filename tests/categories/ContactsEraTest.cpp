@@ -6,13 +6,19 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "engine/ProgressState.h"
+#include "engine/backup/WellKnownDatabases.h"
 #include "engine/categories/CallHistoryReader.h"
 #include "engine/categories/ContactsReader.h"
+#include "engine/categories/MessagesReader.h"
 #include "tests/categories/PhoneFixture.h"
+#include "tests/support/TempFolder.h"
+#include "tools/backupbuilder/DemoBackup.h"
 #include "tools/backupbuilder/RealPhoneLayouts.h"
 
 namespace fq::test {
@@ -234,6 +240,55 @@ TEST_F(ContactsMissingFromIndexTest, CallsAreNamedFromAFirstEraBook) {
                                                        {"+33756179207", "Sam Caller"},
                                                        {"+15550000000", ""}}));
 }
+
+// The demo backup of the first iPhones' systems: its contacts come from
+// ABPerson, Jordan (deleted) from free space with his number, and the
+// messages name their senders from the same contacts.
+class FirstEraDemoTest : public ::testing::TestWithParam<EraCase> {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(
+        builder::WriteDemoBackup(m_dir.path(), builder::ManifestFormat::Db, &error, GetParam().system))
+        << error;
+  }
+  std::filesystem::path stored(std::string_view fileId) const {
+    return m_dir.path() / std::string(fileId.substr(0, 2)) / std::string(fileId);
+  }
+
+  testsupport::TempFolder m_dir;
+};
+
+TEST_P(FirstEraDemoTest, ContactsAndMessageSendersAreNamed) {
+  std::vector<ContactRecord> contacts;
+  int64_t highest = 0;
+  ASSERT_EQ(readContacts(stored(wellknown::kAddressBook), false, contacts, highest), 0);
+  Lines lines;
+  for (const ContactRecord& c : contacts) lines.push_back(line(c));
+  EXPECT_EQ(sorted(lines),
+            sorted({"0|Alex Rivers||alex.rivers@example.com",
+                    "0|Dr. Priya Natarajan|(555) 016-3300|priya@clinic.example.com",
+                    "0|Mia Chen|(555) 010-4477|mia.chen@example.com", "0|No Name|(555) 014-2200|",
+                    "0|Sam Ortiz|(555) 010-9876|", "1|Jordan Blake|(555) 010-7711|"}));
+
+  ConversationMap conversations;
+  ASSERT_EQ(readMessages(stored(wellknown::kSms), stored(wellknown::kAddressBook), false, ProgressState{},
+                         conversations, highest),
+            0);
+  std::set<std::pair<std::string, std::string>> senders;
+  for (const auto& [handle, messages] : conversations) {
+    for (const MessageRecord& m : messages) senders.emplace(m.address, m.contactName);
+  }
+  EXPECT_EQ(senders, (std::set<std::pair<std::string, std::string>>{{"+15550104477", "Mia Chen"},
+                                                                    {"+15550107711", "Jordan Blake"},
+                                                                    {"+15550109876", "Sam Ortiz"},
+                                                                    {"alex.rivers@example.com", ""}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Eras, FirstEraDemoTest,
+                         ::testing::Values(EraCase{"ios4", PhoneSystem::Ios4},
+                                           EraCase{"ios5", PhoneSystem::Ios5}),
+                         [](const ::testing::TestParamInfo<EraCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace fq::test
