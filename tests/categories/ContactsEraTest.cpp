@@ -176,6 +176,28 @@ TEST_P(ContactsEraTest, NumbersFollowTheirIdentifiersEachOnce) {
   EXPECT_EQ(readLines(write()), (Lines{"0|Ada Lovelace|07700 900123\n(919) 888-7386|"}));
 }
 
+// Several people deleted at once each keep their own number (found without
+// their row ids, people and numbers are paired by the order free space gives).
+TEST_P(ContactsEraTest, ManyDeletedPeopleKeepTheirOwnNumbers) {
+  Lines expected;
+  std::vector<std::string> deletions;
+  for (int i = 1; i <= 24; ++i) {
+    const std::string digits = std::to_string(1000 + i);
+    const std::string national = "5550" + digits.substr(1) + "00";
+    const std::string international = "1" + national;
+    const std::string shown = "+1 555 0" + digits.substr(1) + " 00";
+    const Spelling s = {shown.c_str(), international.c_str(), national.c_str()};
+    const std::string first = "Person" + std::to_string(i);
+    add(person(i, first, "Many", {s}), {s});
+    const bool gone = i % 5 == 0 || i == 9;
+    expected.push_back(std::string(gone ? "1" : "0") + "|" + first + " Many|" + shown + "|");
+    if (gone) {
+      for (std::string& d : deletionsOf(i)) deletions.push_back(std::move(d));
+    }
+  }
+  EXPECT_EQ(readLines(write(deletions)), sorted(expected));
+}
+
 INSTANTIATE_TEST_SUITE_P(Eras, ContactsEraTest,
                          ::testing::Values(EraCase{"ios4", PhoneSystem::Ios4},
                                            EraCase{"ios5", PhoneSystem::Ios5},
