@@ -19,8 +19,9 @@ int main(int argc, char** argv) {
   app.add_flag("--phone-iterations", phoneIterations,
                "Encrypt with the phone's 10,000 and 10,000,000 rounds");
   int ios = 0;
-  app.add_option("--ios", ios, "Write the phone's databases in the layouts of this system: 4 (also 3), 5, 8, 13, 14 or 17")
-      ->check(CLI::IsMember({8, 13, 14, 17}));
+  app.add_option("--ios", ios,
+                 "Write the phone's databases in the layouts of this system: 4 (also 3), 5, 8, 13, 14 or 17")
+      ->check(CLI::IsMember({3, 4, 5, 8, 13, 14, 17}));
   app.add_flag(
       "--wal", scale.wal,
       "Keep messages and contacts with write-ahead logs, as a phone leaves them between checkpoints; "
