@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "engine/ResultCodes.h"
+#include "engine/categories/AddressBook.h"
 #include "engine/categories/ContactNames.h"
 #include "engine/categories/DateOrder.h"
 #include "engine/categories/OpenResult.h"
@@ -51,7 +52,7 @@ int32_t readCalls(const DatabaseFile& historyPath, const DatabaseFile& addressBo
   const int32_t result = ReaderOpenResult(reader.open(addressBookPath));
   if (result == kOk) {
     std::vector<ContactRecord> contacts;
-    DecodeContactTable(reader, contacts);
+    DecodeAddressBook(reader, PhoneText::Searched, contacts);
     ContactNameLookup names(contacts);
     for (CallRecord& call : calls) {
       call.name.clear();

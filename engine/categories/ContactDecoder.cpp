@@ -8,8 +8,8 @@ namespace {
 
 class ContactDecoder final : public KnownTableDecoder {
  public:
-  explicit ContactDecoder(std::vector<ContactRecord>& out)
-      : KnownTableDecoder("ABPersonFullTextSearch_content"), m_out(out) {}
+  ContactDecoder(std::vector<ContactRecord>& out, std::vector<int64_t>* rowIds)
+      : KnownTableDecoder("ABPersonFullTextSearch_content"), m_out(out), m_rowIds(rowIds) {}
 
   // The full-text columns are numbered in their names ("c15Phone", or
   // "c16Phone" where a column was inserted before it): found by the part
@@ -47,6 +47,7 @@ class ContactDecoder final : public KnownTableDecoder {
     if (hasControlCharacter(c.phone)) return;
     c.name = first.empty() || last.empty() ? first + last : first + " " + last;
     m_out.push_back(std::move(c));
+    if (m_rowIds != nullptr) m_rowIds->push_back(row.carved ? 0 : row.rowId);
   }
 
  private:
@@ -63,6 +64,7 @@ class ContactDecoder final : public KnownTableDecoder {
   }
 
   std::vector<ContactRecord>& m_out;
+  std::vector<int64_t>* m_rowIds;
   int32_t m_first = 1;
   int32_t m_last = 2;
   int32_t m_company = 7;
@@ -75,8 +77,24 @@ class ContactDecoder final : public KnownTableDecoder {
 
 }  // namespace
 
+namespace {
+
+int32_t runContactDecoder(SqliteFileReader& reader, std::vector<ContactRecord>& out,
+                          std::vector<int64_t>* rowIds) {
+  ContactDecoder decoder(out, rowIds);
+  decoder.readSchema(reader);
+  return ReadTable(reader, decoder.tableName(), decoder);
+}
+
+}  // namespace
+
 int32_t DecodeContactTable(SqliteFileReader& reader, std::vector<ContactRecord>& out) {
-  return RunDecoder<ContactDecoder>(reader, out);
+  return runContactDecoder(reader, out, nullptr);
+}
+
+int32_t DecodeContactTableWithRowIds(SqliteFileReader& reader, std::vector<ContactRecord>& out,
+                                     std::vector<int64_t>& rowIds) {
+  return runContactDecoder(reader, out, &rowIds);
 }
 
 }  // namespace fq

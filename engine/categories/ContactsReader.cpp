@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/ResultCodes.h"
+#include "engine/categories/AddressBook.h"
 #include "engine/categories/DumpLine.h"
 #include "engine/categories/OpenResult.h"
-#include "engine/categories/TableDecoders.h"
 #include "engine/platform/Text.h"
 #include "engine/sqlite/KnownTableDecoder.h"
 
@@ -62,9 +62,25 @@ class ContactDump final : public KnownTableDecoder {
   DumpFile& m_file;
 };
 
-// The digits a spelling dials: letters count as their keypad digit
-// ("1-800-MY-APPLE" is 18006927753).
-std::string digitsOf(std::string_view text) {
+bool endsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// Whether `spelling` (digits) is another spelling of the number `digits`:
+// it ends alike, also once the national trunk prefix 0 is left off, as the
+// international spellings of most countries' numbers do ("0756179207" and
+// "+33756179207").
+bool spellsSame(std::string_view spelling, std::string_view digits) {
+  if (endsWith(spelling, digits)) return true;
+  return digits.size() > 1 && digits.front() == '0' && endsWith(spelling, digits.substr(1));
+}
+
+// Numbers shorter than this (service codes) are not listed.
+constexpr size_t kShortestNumber = 7;
+
+}  // namespace
+
+std::string DialedDigits(std::string_view text) {
   static constexpr char kKeypad[] = "22233344455566677778889999";
   std::string digits;
   for (const char c : text) {
@@ -78,15 +94,6 @@ std::string digitsOf(std::string_view text) {
   }
   return digits;
 }
-
-bool endsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
-// Numbers shorter than this (service codes) are not listed.
-constexpr size_t kShortestNumber = 7;
-
-}  // namespace
 
 std::string CleanPhoneSpellings(std::string_view phoneText) {
   // Only text followed by a space counts.
@@ -103,11 +110,11 @@ std::string CleanPhoneSpellings(std::string_view phoneText) {
   std::string current;  // digits of the last number found
   size_t i = 0;
   while (i < tokens.size()) {
-    const std::string first = digitsOf(tokens[i]);
+    const std::string first = DialedDigits(tokens[i]);
     // The index's other spellings of the last number (with country or
     // international prefixes, or the local part) end alike.
     if (!current.empty() && first.size() >= kShortestNumber &&
-        (endsWith(first, current) || endsWith(current, first))) {
+        (spellsSame(first, current) || spellsSame(current, first))) {
       ++i;
       continue;
     }
@@ -116,9 +123,9 @@ std::string CleanPhoneSpellings(std::string_view phoneText) {
     size_t end = 0;
     std::string digits;
     for (size_t j = i; j < tokens.size() && j < i + kMostParts; ++j) {
-      digits += digitsOf(tokens[j]);
+      digits += DialedDigits(tokens[j]);
       if (digits.size() >= kShortestNumber && j + 1 < tokens.size() &&
-          endsWith(digitsOf(tokens[j + 1]), digits)) {
+          spellsSame(DialedDigits(tokens[j + 1]), digits)) {
         end = j + 1;
         break;
       }
@@ -146,18 +153,13 @@ int32_t readContacts(const DatabaseFile& addressBookPath, bool newerThan11,
   SqliteFileReader reader;
   reader.setNewerThan11(newerThan11);
   const int32_t open = ReaderOpenResult(reader.open(addressBookPath));
-  if (open == kOk) DecodeContactTable(reader, contacts);
-  std::vector<ContactRecord> kept;
+  // A card with neither a number nor an e-mail address is no one to reach
+  // (and what free space most often yields); one with only an address is a
+  // person the phone kept.
+  if (open == kOk) DecodeAddressBook(reader, PhoneText::Listed, contacts);
   for (ContactRecord& contact : contacts) {
-    // A card with neither a number nor an e-mail address is no one to reach
-    // (and what free space most often yields); one with only an address is a
-    // person the phone kept.
-    if (contact.phone.empty() && contact.email.find('@') == std::string::npos) continue;
     if (contact.name.empty()) contact.name = "No Name";
-    contact.phone = CleanPhoneSpellings(contact.phone);
-    kept.push_back(std::move(contact));
   }
-  contacts = std::move(kept);
   if (contacts.size() > 1) {
     std::stable_sort(contacts.begin(), contacts.end(), [](const ContactRecord& a, const ContactRecord& b) {
       return CompareNoCase(a.name, b.name) < 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ResultCodes.h"
+#include "engine/categories/AddressBook.h"
 #include "engine/categories/ContactNames.h"
 #include "engine/categories/DateOrder.h"
 #include "engine/categories/DumpLine.h"
@@ -64,7 +65,7 @@ int32_t readTables(SqliteFileReader& reader, const DatabaseFile& addressBookPath
   if (!t.firstEra) DecodeAttachmentJoinTable(reader, t.links);
   if (const int32_t answer = stage(2); answer != 0) return answer;
   addressBookError = ReaderOpenResult(reader.open(addressBookPath));
-  if (addressBookError == kOk) DecodeContactTable(reader, t.contacts);
+  if (addressBookError == kOk) DecodeAddressBook(reader, PhoneText::Searched, t.contacts);
   return stage(1);
 }
 

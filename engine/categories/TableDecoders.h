@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/records/AddressBookRecords.h"
 #include "engine/records/CallRecord.h"
 #include "engine/records/ContactRecord.h"
 #include "engine/records/MessageRecords.h"
@@ -30,6 +31,14 @@ int32_t DecodeMessagePieceTable(SqliteFileReader& reader, std::vector<MessagePie
 int32_t DecodeMadridAttachmentTable(SqliteFileReader& reader, std::vector<AttachmentRecord>& out);
 // ABPersonFullTextSearch_content.
 int32_t DecodeContactTable(SqliteFileReader& reader, std::vector<ContactRecord>& out);
+// The same, with each contact's row id (the person's ABPerson row id; 0 when
+// found in free space without it) appended to `rowIds`.
+int32_t DecodeContactTableWithRowIds(SqliteFileReader& reader, std::vector<ContactRecord>& out,
+                                     std::vector<int64_t>& rowIds);
+// ABPerson.
+int32_t DecodePersonTable(SqliteFileReader& reader, std::vector<PersonRecord>& out);
+// ABMultiValue: phone numbers and e-mail addresses only.
+int32_t DecodeMultiValueTable(SqliteFileReader& reader, std::vector<MultiValueRecord>& out);
 // ZCALLRECORD (dates in seconds since 2001).
 int32_t DecodeCallRecordTable(SqliteFileReader& reader, std::vector<CallRecord>& out);
 // call (dates in seconds since 1970).

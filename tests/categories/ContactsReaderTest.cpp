@@ -30,6 +30,13 @@ TEST(CleanPhoneSpellings, KeepsOneSpellingPerNumber) {
        "(919) 579-0479\n(919) 391-2507"},
       // A country code apart from the rest of the number.
       {"+44 20 7946 0018 +442079460018 00442079460018 ", "+44 20 7946 0018"},
+      // Shown spellings with spaces of their own, followed by international
+      // spellings that leave the national trunk prefix 0 off.
+      {"07 56 17 92 07 +33756179207 33756179207 0756179207 ", "07 56 17 92 07"},
+      {"0151 23456789 +4915123456789 4915123456789 015123456789 ", "0151 23456789"},
+      {"07700 900123 +447700900123 447700900123 07700900123 ", "07700 900123"},
+      {"+33 7 56 17 92 07 +33756179207 0756179207 ", "+33 7 56 17 92 07"},
+      {"07 56 17 92 07 +33756179207 0151 23456789 +4915123456789 ", "07 56 17 92 07\n0151 23456789"},
       // Letters dial as their keypad digits.
       {"1-800-MY-APPLE +18006927753 18006927753 6927753 ", "1-800-MY-APPLE"},
       // Only a token followed by a space counts; short numbers never do.

@@ -126,6 +126,29 @@ std::vector<TableCase> tableCases() {
          decoder<ContactRecord>(DecodeContactTable, [](const ContactRecord& r) { return r.name; }),
          newer});
   }
+  // ABPerson and ABMultiValue as the first iPhones' and newer systems lay them
+  // out; each person's rows are one statement (the person, then its number).
+  for (const PhoneSystem system : {PhoneSystem::Ios5, PhoneSystem::Ios17}) {
+    const std::string era = system == PhoneSystem::Ios5 ? " (iOS 5)" : " (iOS 17)";
+    const auto insertPerson = [system](int i) {
+      ContactRow c;
+      c.rowId = i;
+      c.first = "First" + std::to_string(i);
+      c.last = "Last";
+      std::string statement;
+      for (const std::string& s : RealInsertContact(system, c, {phoneOf(i)})) statement += s + ";";
+      return statement;
+    };
+    cases.push_back({"ABPerson" + era, RealContactTables(system), insertPerson,
+                     "DELETE FROM ABPerson WHERE ROWID IN ",
+                     [](int i) { return "First" + std::to_string(i) + " Last"; },
+                     decoder<PersonRecord>(DecodePersonTable,
+                                           [](const PersonRecord& r) { return r.first + " " + r.last; })});
+    cases.push_back({"ABMultiValue" + era, RealContactTables(system), insertPerson,
+                     "DELETE FROM ABMultiValue WHERE record_id IN ", phoneOf,
+                     decoder<MultiValueRecord>(DecodeMultiValueTable,
+                                               [](const MultiValueRecord& r) { return r.value; })});
+  }
   for (const bool newer : {false, true}) {
     cases.push_back({newer ? "ZCALLRECORD (22)" : "ZCALLRECORD (21)",
                      {CreateCallRecordTable(newer)},

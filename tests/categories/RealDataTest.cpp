@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/sqlite/DatabaseCheck.h"
 #include "engine/sqlite/ReadOnlyDatabase.h"
 #include "tests/categories/PhoneFixture.h"
+#include "tests/support/TempFolder.h"
 
 namespace fq::test {
 namespace {
@@ -206,6 +208,58 @@ TEST_F(RealDataTest, AddressBookContactsAgreeWithTheLibrary) {
   size_t live = 0;
   for (const auto& c : contacts) live += c.deleted == 0;
   EXPECT_EQ(live, expected.size());
+}
+
+// Every live person's numbers are those of ABMultiValue (property 3), in
+// identifier order, each once and exactly as spelled, in every real book:
+// checkpointed, and main file with its log (read by the library from a copy,
+// which it may write beside).
+TEST_F(RealDataTest, AddressBookNumbersAreThoseOfTheMultiValueTable) {
+  for (const char* folder : {"addressbook-ios15", "wal/addressbook-ios15", "wal/addressbook-ios16"}) {
+    SCOPED_TRACE(folder);
+    const auto source = kRealData / folder / "AddressBook.sqlitedb";
+    if (!std::filesystem::exists(source)) GTEST_SKIP() << "no " << source;
+    testsupport::TempFolder copy;
+    const auto path = copy.path() / "AddressBook.sqlitedb";
+    std::filesystem::copy_file(source, path);
+    const auto log = std::filesystem::path(source.string() + "-wal");
+    if (std::filesystem::exists(log)) std::filesystem::copy_file(log, path.string() + "-wal");
+    std::filesystem::permissions(copy.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add);
+    for (const auto& entry : std::filesystem::directory_iterator(copy.path())) {
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::add);
+    }
+
+    std::vector<ContactRecord> contacts;
+    int64_t highest = 0;
+    ASSERT_EQ(readContacts(path, true, contacts, highest), 0);
+    std::multiset<std::pair<std::string, std::string>> listed;
+    for (const ContactRecord& c : contacts) {
+      if (c.deleted == 0 && !c.phone.empty()) listed.emplace(c.name, c.phone);
+    }
+
+    std::map<std::string, std::string> phonesOf;  // person row id: numbers, one a line
+    for (const Row& r : query(path,
+                              "SELECT record_id, value FROM ABMultiValue WHERE property = 3 "
+                              "ORDER BY record_id, identifier")) {
+      std::string& phones = phonesOf[r[0].value_or("")];
+      const std::string value = r[1].value_or("");
+      if (("\n" + phones + "\n").find("\n" + value + "\n") != std::string::npos) continue;
+      phones += (phones.empty() ? "" : "\n") + value;
+    }
+    std::multiset<std::pair<std::string, std::string>> expected;
+    for (const Row& r : query(path, "SELECT ROWID, First, Last FROM ABPerson")) {
+      const auto phones = phonesOf.find(r[0].value_or(""));
+      if (phones == phonesOf.end()) continue;
+      const std::string first = r[1].value_or("");
+      const std::string last = r[2].value_or("");
+      std::string name = first.empty() || last.empty() ? first + last : first + " " + last;
+      if (name.empty()) name = "No Name";
+      expected.emplace(name, phones->second);
+    }
+    EXPECT_EQ(listed, expected);
+  }
 }
 
 }  // namespace

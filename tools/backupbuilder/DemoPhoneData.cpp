@@ -180,8 +180,10 @@ SqliteRecipe addressBookDatabase(std::optional<PhoneSystem> system, bool wal) {
   add(contact(6, "Dr. Priya", "Natarajan", PhoneSpellings("5550163300"),
               std::string("priya@clinic.example.com")),
       "(555) 016-3300");
-  // Deleted on the phone: Jordan.
-  spec.deletions = {"DELETE FROM ABPersonFullTextSearch_content WHERE docid = 5"};
+  // Deleted on the phone: Jordan. The first iPhones' books have no full-text table.
+  if (!system || !IsFirstEra(*system)) {
+    spec.deletions = {"DELETE FROM ABPersonFullTextSearch_content WHERE docid = 5"};
+  }
   if (system) {
     spec.deletions.push_back("DELETE FROM ABPerson WHERE ROWID = 5");
     spec.deletions.push_back("DELETE FROM ABMultiValue WHERE record_id = 5");

@@ -238,7 +238,44 @@ ContactLayout contactLayout(PhoneSystem system) {
   return system <= PhoneSystem::Ios8 ? ContactLayout::Columns24 : ContactLayout::Columns26;
 }
 
-Table personTable() {
+// The person table of iOS 5 and earlier; later systems add columns.
+Table firstEraPersonTable() {
+  return table("ABPerson", {"ROWID:K",
+                            "First:T",
+                            "Last:T",
+                            "Middle:T",
+                            "FirstPhonetic:T",
+                            "MiddlePhonetic:T",
+                            "LastPhonetic:T",
+                            "Organization:T",
+                            "Department:T",
+                            "Note:T",
+                            "Kind",
+                            "Birthday:T",
+                            "JobTitle:T",
+                            "Nickname:T",
+                            "Prefix:T",
+                            "Suffix:T",
+                            "FirstSort:T",
+                            "LastSort:T",
+                            "CreationDate",
+                            "ModificationDate",
+                            "CompositeNameFallback:T",
+                            "ExternalIdentifier:T",
+                            "StoreID",
+                            "DisplayName:T",
+                            "ExternalRepresentation:B",
+                            "FirstSortSection:T",
+                            "LastSortSection:T",
+                            "FirstSortLanguageIndex",
+                            "LastSortLanguageIndex",
+                            "PersonLink",
+                            "ImageURI:T",
+                            "IsPreferredName"});
+}
+
+Table personTable(PhoneSystem system) {
+  if (IsFirstEra(system)) return firstEraPersonTable();
   return table("ABPerson", {"ROWID:K",
                             "First:T",
                             "Last:T",
@@ -276,7 +313,11 @@ Table personTable() {
                             "guid:T"});
 }
 
-Table multiValueTable() {
+// iOS 5 and earlier have no guid column.
+Table multiValueTable(PhoneSystem system) {
+  if (IsFirstEra(system)) {
+    return table("ABMultiValue", {"UID:K", "record_id", "property", "identifier", "label", "value:T"});
+  }
   return table("ABMultiValue",
                {"UID:K", "record_id", "property", "identifier", "label", "value:T", "guid:T"});
 }
@@ -712,24 +753,37 @@ std::string RealInsertChatLink(int64_t chatRowId, int64_t messageRowId, int64_t 
 }
 
 std::vector<std::string> RealContactTables(PhoneSystem system) {
-  return {CreateContactTable(contactLayout(system)), create(personTable()), create(multiValueTable())};
+  // The first iPhones' address books have no full-text table: people are
+  // found in ABPerson only.
+  if (IsFirstEra(system)) return {create(personTable(system)), create(multiValueTable(system))};
+  return {CreateContactTable(contactLayout(system)), create(personTable(system)),
+          create(multiValueTable(system))};
 }
 
 std::vector<std::string> RealInsertContact(PhoneSystem system, const ContactRow& row,
                                            const std::vector<std::string>& numbers) {
-  std::vector<std::string> statements = {InsertContact(contactLayout(system), row)};
-  statements.push_back(insert(personTable(), {{"ROWID", SqlInteger(row.rowId)},
-                                              {"First", SqlText(row.first)},
-                                              {"Last", SqlText(row.last)},
-                                              {"Organization", SqlText(row.organization)},
-                                              {"Kind", "0"}}));
+  std::vector<std::string> statements;
+  if (!IsFirstEra(system)) statements.push_back(InsertContact(contactLayout(system), row));
+  statements.push_back(insert(personTable(system), {{"ROWID", SqlInteger(row.rowId)},
+                                                    {"First", SqlText(row.first)},
+                                                    {"Last", SqlText(row.last)},
+                                                    {"Organization", SqlText(row.organization)},
+                                                    {"Kind", "0"}}));
+  const Table values = multiValueTable(system);
   int64_t identifier = 0;
   for (const std::string& number : numbers) {
     // Property 3 is a phone number.
-    statements.push_back(insert(multiValueTable(), {{"record_id", SqlInteger(row.rowId)},
-                                                    {"property", "3"},
-                                                    {"identifier", SqlInteger(identifier++)},
-                                                    {"value", SqlText(number)}}));
+    statements.push_back(insert(values, {{"record_id", SqlInteger(row.rowId)},
+                                         {"property", "3"},
+                                         {"identifier", SqlInteger(identifier++)},
+                                         {"value", SqlText(number)}}));
+  }
+  if (row.email) {
+    // Property 4 is an e-mail address; its identifiers count on their own.
+    statements.push_back(insert(values, {{"record_id", SqlInteger(row.rowId)},
+                                         {"property", "4"},
+                                         {"identifier", "0"},
+                                         {"value", SqlText(row.email)}}));
   }
   return statements;
 }

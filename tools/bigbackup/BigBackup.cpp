@@ -132,7 +132,8 @@ SqliteRecipe addressBookDatabase(const BigBackupScale& scale) {
     for (std::string& statement : RealInsertContact(*system, c, {shown}))
       r.statements.push_back(std::move(statement));
   }
-  r.deletions = {deleteEveryFifth("ABPersonFullTextSearch_content")};
+  // The first iPhones' books have no full-text table.
+  if (!system || !IsFirstEra(*system)) r.deletions = {deleteEveryFifth("ABPersonFullTextSearch_content")};
   if (system) {
     r.deletions.push_back(deleteEveryFifth("ABPerson"));
     r.deletions.push_back("DELETE FROM ABMultiValue WHERE record_id % 5 = 0");
