@@ -10,19 +10,22 @@
 #include "engine/categories/OpenResult.h"
 #include "engine/platform/Text.h"
 #include "engine/sqlite/KnownTableDecoder.h"
+#include "engine/sqlite/TableSchema.h"
 
 namespace fq {
 namespace {
 
 constexpr const char* kContentTable = "ABPersonFullTextSearch_content";
 
+// The content table's rows; an address book without one (before iOS 6) has
+// its people in ABPerson, which is dumped instead.
 class ContactDump final : public KnownTableDecoder {
  public:
-  explicit ContactDump(DumpFile& file) : KnownTableDecoder(kContentTable), m_file(file) {}
+  ContactDump(DumpFile& file, const char* table) : KnownTableDecoder(table), m_file(file) {}
   // Carved rows take the type-list length of the last intact row, as the decoder does.
 
   void visit(SqliteFileReader& reader, const TableRow& row) override {
-    if (!row.carved) {
+    if (!row.carved && tableName() == kContentTable) {
       reader.setContactHeaderSerialBytes(static_cast<int32_t>(row.headerSize) - row.headerSizeLength);
     }
     std::vector<std::string> fields;
@@ -176,7 +179,10 @@ int32_t writeContactsCsv(const DatabaseFile& addressBookPath, const std::filesys
   reader.setHighestContactRowId(highestRowId);
   DumpFile file(csvPath);
   if (const int32_t open = file.openResult(); open != kOk) return open;
-  ContactDump dump(file);
+  const bool people =
+      FindTable(reader, kContentTable).sql.empty() && !FindTable(reader, "ABPerson").sql.empty();
+  ContactDump dump(file, people ? "ABPerson" : kContentTable);
+  if (people) dump.readSchema(reader);
   ReadTable(reader, dump.tableName(), dump);
   return file.finish();
 }

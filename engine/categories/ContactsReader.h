@@ -29,8 +29,9 @@ std::string CleanPhoneSpellings(std::string_view phoneText);
 // ("1-800-MY-APPLE" is 18006927753).
 std::string DialedDigits(std::string_view spelling);
 
-// Appends one line per decodable content-table row to `csvPath`; rows without
-// a row id continue from `highestRowId`. 0 or an open error.
+// Appends one line per decodable content-table row to `csvPath` (ABPerson's
+// rows where the address book has no content table); rows without a row id
+// continue from `highestRowId`. 0 or an open error.
 int32_t writeContactsCsv(const DatabaseFile& addressBookPath, const std::filesystem::path& csvPath,
                          int64_t highestRowId);
 

@@ -319,6 +319,55 @@ TEST_F(TableDumpTest, ContactsCsvQuotesAndNumbersRows) {
   }
 }
 
+// The first iPhones' dumps: their address book has no content table, so its
+// people are dumped; their text messages date from 1970, so a deleted row's
+// replaced date is a 1970 count too.
+TEST_F(TableDumpTest, FirstIPhonesDumpPeopleAndTheirOwnDates) {
+  using builder::PhoneSystem;
+  std::vector<std::string> book = builder::RealContactTables(PhoneSystem::Ios5);
+  for (int64_t i = 1; i <= 3; ++i) {
+    builder::ContactRow c;
+    c.rowId = i;
+    c.first = "Person" + std::to_string(i);
+    c.last = "Lastname";
+    for (std::string& statement :
+         builder::RealInsertContact(PhoneSystem::Ios5, c, {"(555) 010-000" + std::to_string(i)}))
+      book.push_back(std::move(statement));
+  }
+  const auto bookPath = writeDatabase("AddressBook.sqlitedb", book, {"DELETE FROM ABPerson WHERE ROWID = 2"});
+  const auto contactsCsv = folder() / "Contacts.csv";
+  ASSERT_EQ(writeContactsCsv(bookPath, contactsCsv, 0), 0);
+  const std::string people = readFile(contactsCsv);
+  for (const char* name :
+       {"\"Person1\",\"Lastname\"", "\"Person2\",\"Lastname\"", "\"Person3\",\"Lastname\""}) {
+    EXPECT_THAT(people, ::testing::HasSubstr(name));
+  }
+
+  std::vector<std::string> sms = builder::RealMessageTables(PhoneSystem::Ios4);
+  for (int64_t i = 1; i <= 12; ++i) {
+    MessageRow m = messageRow(i, "Message " + std::to_string(i) + " of an early phone", "", i % 2 == 0);
+    m.address = "+15550001";
+    m.groupId = 1;
+    sms.push_back(builder::RealInsertMessage(PhoneSystem::Ios4, m));
+  }
+  const auto smsPath = writeDatabase("sms.db", sms, {"DELETE FROM message WHERE ROWID IN (4, 9)"});
+  const auto smsCsv = folder() / "sms.csv";
+  const int64_t before = static_cast<int64_t>(std::time(nullptr));
+  ASSERT_EQ(writeMessagesCsv(smsPath, smsCsv, 100), 0);
+  int deleted = 0;
+  for (const std::string& line : splitLines(readFile(smsCsv))) {
+    const auto f = splitFields(line);
+    ASSERT_GT(f.size(), 3u) << line;
+    if (std::stoll(f[0]) <= 12) {
+      EXPECT_EQ(std::stoll(f[2]), kBase + kAppleEpochOffset + std::stoll(f[0]) * 60) << line;
+      continue;
+    }
+    ++deleted;
+    EXPECT_GE(std::stoll(f[2]), before) << line;
+  }
+  EXPECT_GT(deleted, 0);
+}
+
 // A dump is written line by line as its table is read: what is already in the
 // file stays in front, lines well past the write buffer arrive whole and in
 // order, and a place that cannot take the file says why.
