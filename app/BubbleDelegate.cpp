@@ -118,12 +118,14 @@ void BubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
   painter->drawText(header, (sent ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
                     metrics.elidedText(line.header, Qt::ElideRight, header.width()));
 
-  // The bubble is as wide as its text needs, its height is the rule's.
+  // The bubble is as wide and as high as its text needs; the rest of the
+  // row's height is room below it, not an empty line inside it.
   const QString text = DisplayText(line.text);
   const QMargins padding = TextPadding(line.kind);
   const int natural =
       metrics.boundingRect(QRect(0, 0, layout.textWidth, kMeasureHeight), kTextFlags, text).width();
-  QRect bubble(0, header.bottom() + 1, natural + padding.left() + padding.right(), layout.bubbleHeight);
+  QRect bubble(0, header.bottom() + 1, natural + padding.left() + padding.right(),
+               layout.textHeight + padding.top() + padding.bottom());
   if (sent)
     bubble.moveRight(row.right() - kRowPadding);
   else

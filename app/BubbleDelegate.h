@@ -27,10 +27,11 @@ class BubbleDelegate : public QStyledItemDelegate {
 
   // The measured parts of one message row.
   struct Layout {
-    int textWidth = 0;     // the width the text wraps at
-    int textHeight = 0;    // the wrapped text's measured height
-    int bubbleHeight = 0;  // measured + text padding + 20 + the blank-line allowance
-    int rowHeight = 0;     // bubble + header + gap
+    int textWidth = 0;   // the width the text wraps at
+    int textHeight = 0;  // the wrapped text's measured height
+    int bubbleHeight =
+        0;  // the row's room for the bubble: measured + text padding + 20 + the blank-line allowance
+    int rowHeight = 0;  // bubble + header + gap
   };
 
   // Inside a bubble: sent bubbles keep their tail side (right) wider, received ones their left.

@@ -26,14 +26,14 @@ CFileTreeCtrl::CFileTreeCtrl(CStatisticsObj& statistics, QObject* parent)
 }
 
 int CFileTreeCtrl::addGroup(const QString& name, bool hidden) {
-  m_nodes.push_back(Node{name, std::nullopt, hidden, -1, {}, false, false, 0});
+  m_nodes.push_back(Node{name, std::nullopt, hidden, -1, {}, false, false, 0, {}});
   m_groups.push_back(static_cast<int>(m_nodes.size()) - 1);
   return m_groups.back();
 }
 
 void CFileTreeCtrl::addCategory(int group, const QString& name, std::optional<ScanCategory> category,
                                 bool hidden) {
-  m_nodes.push_back(Node{name, category, hidden, group, {}, false, false, 0});
+  m_nodes.push_back(Node{name, category, hidden, group, {}, false, false, 0, {}});
   m_nodes[static_cast<size_t>(group)].children.push_back(static_cast<int>(m_nodes.size()) - 1);
 }
 
@@ -43,8 +43,17 @@ void CFileTreeCtrl::reset() {
     node.ready = false;
     node.deletedOnly = false;
     node.liveCount = 0;
+    node.statusNote.clear();
   }
   endResetModel();
+}
+
+void CFileTreeCtrl::setStatusNote(ScanCategory category, const QString& note) {
+  const int node = nodeFor(category);
+  if (node < 0 || m_nodes[static_cast<size_t>(node)].statusNote == note) return;
+  m_nodes[static_cast<size_t>(node)].statusNote = note;
+  const QModelIndex at = createIndex(rowOf(node), 0, quintptr(node));
+  emit dataChanged(at, at, {Qt::ToolTipRole});
 }
 
 int CFileTreeCtrl::nodeFor(ScanCategory category) const {
@@ -186,7 +195,9 @@ QVariant CFileTreeCtrl::data(const QModelIndex& index, int role) const {
     case kCategoryRole:
       return n.category ? QVariant(static_cast<int>(*n.category)) : QVariant();
     case Qt::ToolTipRole:
-      return category ? data(index, Qt::DisplayRole) : QVariant();
+      if (!category) return {};
+      if (n.statusNote.isEmpty()) return data(index, Qt::DisplayRole);
+      return data(index, Qt::DisplayRole).toString() + QLatin1Char('\n') + n.statusNote;
     default:
       return {};
   }

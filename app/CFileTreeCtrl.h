@@ -32,6 +32,9 @@ class CFileTreeCtrl : public QAbstractItemModel {
   // Labels and check boxes again from the statistics.
   void refresh();
 
+  // Why the category was not read, for its tooltip; empty when it was.
+  void setStatusNote(ScanCategory category, const QString& note);
+
   void setFilterState(ScanCategory category, bool deletedOnly);
   bool filterState(ScanCategory category) const;
 
@@ -64,6 +67,7 @@ class CFileTreeCtrl : public QAbstractItemModel {
     bool ready = false;
     bool deletedOnly = false;
     size_t liveCount = 0;
+    QString statusNote;
   };
   int addGroup(const QString& name, bool hidden);
   void addCategory(int group, const QString& name, std::optional<ScanCategory> category, bool hidden);

@@ -140,9 +140,15 @@ void CRecoverProcessWnd::refreshFromJob() {
                           : static_cast<int>(std::min<uint64_t>(100, uint64_t{p.processed} * 100 / p.total)));
   m_currentPath = PathText(p.current);
   showPaths();
-  m_percent->setText(
-      FormatMessage(QStringLiteral("%s %d%%"),
-                    {MessageText(m_texts, "MSG1101"), QString::number(std::clamp(p.percent, 0, 100))}));
+  if (p.finished) {
+    // The end says what was done, not a percentage of the last item.
+    m_percent->setText(FormatMessage(MessageText(m_texts, p.cancelled ? "MSG1114" : "MSG1113"),
+                                     {QString::number(p.Succeeded()), QString::number(p.failed)}));
+  } else {
+    m_percent->setText(
+        FormatMessage(QStringLiteral("%s %d%%"),
+                      {MessageText(m_texts, "MSG1101"), QString::number(std::clamp(p.percent, 0, 100))}));
+  }
   m_recovered->setText(FormatMessage(MessageText(m_texts, "MSG1102"),
                                      {QString::number(p.processed), QString::number(p.total),
                                       QString::number(p.Succeeded()), QString::number(p.failed)}));

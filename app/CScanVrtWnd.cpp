@@ -75,6 +75,7 @@ CScanVrtWnd::CScanVrtWnd(const LanguageStore& texts, DialogHost& dialogs, Backup
   m_loadingGif = m_skin.control<CButtonGifUI>("BtnGifLoading");
   m_scanType = m_skin.control<QLabel>("LblScanType");
   m_remark = m_skin.control<QLabel>("LblRemark");
+  m_categoryStatus = m_skin.control<QLabel>("LblCategoryStatus");
   m_percent = m_skin.control<QLabel>("LblPercent");
   m_statisticsLabel = m_skin.control<QLabel>("LblStatistics");
   m_filterCount = m_skin.control<QLabel>("LblFilterCount");
@@ -89,7 +90,7 @@ CScanVrtWnd::CScanVrtWnd(const LanguageStore& texts, DialogHost& dialogs, Backup
   m_filter = m_skin.control<QCheckBox>("OptOnOffFilter");
   m_tree = m_skin.control<QTreeView>("NodeTree");
   m_list = m_skin.control<QTableView>("DataList");
-  for (QLabel* label : {m_scanType, m_remark, m_percent, m_statisticsLabel, m_filterCount})
+  for (QLabel* label : {m_scanType, m_remark, m_percent, m_statisticsLabel, m_filterCount, m_categoryStatus})
     label->setTextFormat(Qt::PlainText);
   m_progress->setRange(0, 100);
   m_scanGif->setGifFile(QStringLiteral(":/skins/gif/loading.gif"));
@@ -202,7 +203,17 @@ void CScanVrtWnd::applyTexts() {
   const bool device = m_source == 0;
   m_scanType->setText(m_texts.text("Messages", device ? "MSG0503" : "MSG0501"));
   m_remark->setText(m_texts.text("Messages", device ? "MSG0504" : "MSG0502"));
+  if (m_hasOutcome) showOutcome();
   updateStatistics();
+}
+
+void CScanVrtWnd::showOutcome() {
+  const ScanResults& results = m_session.results();
+  const OutcomeBanner banner = ScanOutcomeBanner(m_texts, m_session.outcome(), results, m_split);
+  m_scanType->setText(banner.title);
+  m_remark->setText(banner.remark);
+  for (const ScanCategory category : kScanCategories)
+    m_treeModel->setStatusNote(category, CategoryStatusNote(results, category));
 }
 
 void CScanVrtWnd::setBackupPassword(std::string password) {
@@ -237,6 +248,7 @@ void CScanVrtWnd::start(int source) {
 }
 
 void CScanVrtWnd::prepareForScan() {
+  m_hasOutcome = false;
   applyTexts();
   clearResults();
   m_info->hide();
@@ -259,6 +271,8 @@ void CScanVrtWnd::clearResults() {
   m_tree->selectionModel()->clearSelection();
   m_tree->setCurrentIndex({});
   m_listModel->clear();
+  m_categoryStatus->hide();
+  m_hasOutcome = false;
   m_listedApp = nullptr;
   m_statistics.Clear();
   for (int k = kFirstItemKind; k <= kLastItemKind; ++k)
@@ -388,6 +402,8 @@ void CScanVrtWnd::onScanEnded() {
   // The thread's last act was to post this: joining it does not wait.
   if (m_session.finished()) m_session.Wait();
   m_ended = true;
+  m_hasOutcome = true;
+  showOutcome();
   m_scanBar->hide();
   m_recoveryBar->show();
   if (currentCategory()) m_listBar->show();
@@ -410,6 +426,9 @@ void CScanVrtWnd::buildList(ScanCategory category) {
   m_preview->clearPreview();
   m_listedApp = nullptr;
   m_listModel->showCategory(category, m_session.results(), m_split);
+  const QString note = CategoryStatusNote(m_session.results(), category);
+  m_categoryStatus->setText(note);
+  m_categoryStatus->setVisible(!note.isEmpty());
   setColumns();
   m_list->scrollToTop();
   if (m_listModel->rowCount() > 0)

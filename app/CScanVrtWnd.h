@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/ScanOutcomeText.h"
 #include "app/ScanViewPoster.h"
 #include "app/Skin.h"
 #include "engine/backup/BackupInfo.h"
@@ -79,6 +80,8 @@ class CScanVrtWnd : public QWidget {
   void onCountsChanged();
   void onFirstCategory();
   void onScanEnded();
+  // The banner and the tree's tooltips say how the last scan ended.
+  void showOutcome();
   // Closing the main window: 1 to go ahead (a running scan is then cancelled
   // and waited for), anything else keeps the window open.
   int askClose();
@@ -162,6 +165,7 @@ class CScanVrtWnd : public QWidget {
   CButtonGifUI* m_loadingGif;
   QLabel* m_scanType;
   QLabel* m_remark;
+  QLabel* m_categoryStatus;
   QLabel* m_percent;
   QLabel* m_statisticsLabel;
   QLabel* m_filterCount;
@@ -187,6 +191,7 @@ class CScanVrtWnd : public QWidget {
   std::deque<ScanCategory> m_heldCategories;
   int m_holds = 0;
   bool m_ended = true;
+  bool m_hasOutcome = false;  // a scan of this page has ended and its results are shown
   bool m_waiting = false;
   ScanViewPoster m_poster{this};
   ScanSession m_session;

@@ -10,6 +10,11 @@ namespace {
 
 constexpr std::pair<std::string_view, const char*> kEnglish[] = {
     {"MSG0509", "Choose a folder for the recovered data"},
+    {"MSG0515", "Scan finished"},
+    {"MSG0516", "Scan cancelled"},
+    {"MSG0517", "Scan failed"},
+    {"MSG0518", "Found %d items, %d of them deleted."},
+    {"MSG0519", "Not read: %s."},
     {"MSG0903", "Do you want to cancel?"},
     {"MSG1101", "Recovering the selected data..."},
     {"MSG1102", "%d of %d items done: %d recovered, %d failed"},
@@ -30,6 +35,8 @@ constexpr std::pair<std::string_view, const char*> kEnglish[] = {
     {"MSG1110", "The recovered data is in %s"},
     {"MSG1111", "Nothing of this category is ticked: tick the records to print."},
     {"MSG1112", "The PDF file could not be written."},
+    {"MSG1113", "Recovered: %d items, %d failed"},
+    {"MSG1114", "Recovery stopped: %d items recovered, %d failed"},
 };
 
 }  // namespace

@@ -53,9 +53,15 @@ void AppendNote(std::string& out, const NoteRecord& note) {
   out += "</div>\r\n";
 }
 
+// The printed page reads the number apart from the name: "Mia Chen (+15550104477)".
+std::string printedPerson(const MessageRecord& m) {
+  const std::string sender = MessageSender(m);
+  return m.address.empty() || sender == m.address ? sender : sender + " (" + m.address + ")";
+}
+
 void AppendMessage(std::string& out, const MessageRecord& m) {
   out += "<div>\r\n";
-  AppendLine(out, m.fromMe ? "To:" : "From:", MessagePerson(m));
+  AppendLine(out, m.fromMe ? "To:" : "From:", printedPerson(m));
   AppendLine(out, "Date:", m.date);
   AppendLine(out, "Content:", m.text);
   out += "</div>\r\n";

@@ -24,6 +24,7 @@ inline void writeProgramFolder(const std::filesystem::path& folder) {
       "MSG0403=T-info\nMSG0404=T-question\nMSG0405=T-warning\nMSG0602=T-describe-backup\nMSG1209=T-product\n"
       "MSG0501=T-scanning-backup\nMSG0502=T-remark-backup\nMSG0506=T-resume\nMSG0507=T-pause\n"
       "MSG0508=T-stop-question\nMSG0510=T-home-question\nMSG0511=T-quit-question\nMSG0514=%s|%d|%s|%d\n"
+      "MSG0515=T-finished\nMSG0516=T-cancelled\nMSG0518=T-found %d/%d\nMSG0519=T-not-read %s\n"
       "[MainWnd]\nTxtBackupFile1=T-backup-option\n"
       "[PageItunesBackup]\nBtnScan=T-scan\nColName=T-name\n"
       "[PageIosDevice]\nLblDesc4=<b>T-connect</b>\n"

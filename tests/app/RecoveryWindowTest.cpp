@@ -96,7 +96,8 @@ TEST_F(RecoveryWindow, AFinishedRunShowsItsCountsRowsAndWhereTheOutputIs) {
   const QString n = QString::number(p.total);
   EXPECT_EQ(window.findChild<QLabel*>("recovered")->text(),
             QString("%1 of %1 items done: %1 recovered, 0 failed").arg(n));
-  EXPECT_EQ(window.findChild<QLabel*>("percent")->text(), "Recovering the selected data... 100%");
+  // The end says what was done, not "Recovering ... 100%".
+  EXPECT_EQ(window.findChild<QLabel*>("percent")->text(), QString("Recovered: %1 items, 0 failed").arg(n));
   EXPECT_EQ(window.findChild<QProgressBar*>("OverallProgress")->value(), 100);
   EXPECT_EQ(window.findChild<QLabel*>("LblOutputFolder")->toolTip(),
             "The recovered data is in " + QString::fromStdString(out.string()));

@@ -12,6 +12,7 @@
 #include <QTreeView>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "GuiFixtures.h"
@@ -21,8 +22,11 @@
 #include "app/CMainWnd.h"
 #include "app/CScanVrtWnd.h"
 #include "app/LanguageStore.h"
+#include "app/ScanOutcomeText.h"
 #include "engine/ResultCodes.h"
+#include "engine/backup/WellKnownDatabases.h"
 #include "engine/session/BackupStore.h"
+#include "engine/session/LiveDeletedCount.h"
 #include "engine/session/WorkFolders.h"
 #include "output/ItemKind.h"
 #include "tests/session/SessionFixtures.h"
@@ -76,10 +80,12 @@ class ScanPage : public testing::Test {
     return m_main->findChild<T*>(QString::fromLatin1(name));
   }
 
-  // The demo backup, scanned by the real engine to its end.
-  void scanDemo() {
+  // The demo backup, scanned by the real engine to its end; `alter` may
+  // change the backup first.
+  void scanDemo(const std::function<void(const std::filesystem::path&)>& alter = {}) {
     std::string error;
     ASSERT_TRUE(builder::WriteDemoBackup(root() / "demo", builder::ManifestFormat::Db, &error)) << error;
+    if (alter) alter(root() / "demo");
     window();
     m_store->RereadBackupRoot();
     std::vector<BackupInfo> backups;
@@ -201,6 +207,58 @@ TEST_F(ScanPage, DemoScanTreeCountsEqualStatisticsAndLists) {
   EXPECT_EQ(control<QTableView>("DataList")->verticalHeader()->defaultSectionSize(), 30);
   EXPECT_EQ(control<QLabel>("LblStatistics")->text().section(QLatin1Char('|'), 3), QString::number(total));
   EXPECT_TRUE(control<QPushButton>("BtnRecovery")->isEnabled());
+}
+
+// Once the scan has ended the banner says so, with what it found, and names
+// each category it could not read; the tree's tooltip says why.
+TEST_F(ScanPage, TheBannerTellsHowTheScanEnded) {
+  scanDemo([](const std::filesystem::path& backup) {
+    const std::string id(wellknown::kWhatsAppShared);
+    std::filesystem::remove(backup / id.substr(0, 2) / id);
+  });
+  size_t found = 0;
+  size_t deleted = 0;
+  for (const ScanCategory category : kScanCategories) {
+    const LiveDeletedCount count = CountCategory(page().session().results(), page().appFiles(), category);
+    found += count.live + count.deleted;
+    deleted += count.deleted;
+  }
+  EXPECT_GT(deleted, 0u);
+  EXPECT_EQ(control<QLabel>("LblScanType")->text(), QStringLiteral("T-finished"));
+  const QString remark = control<QLabel>("LblRemark")->text();
+  EXPECT_TRUE(remark.startsWith(
+      QStringLiteral("T-found %1/%2 T-not-read WhatsApp: the backup holds no ").arg(found).arg(deleted)))
+      << remark.toStdString();
+  EXPECT_FALSE(remark.contains(QStringLiteral("Notes"))) << remark.toStdString();
+  const auto& tree = page().treeModel();
+  EXPECT_TRUE(tree.data(tree.indexOf(ScanCategory::WhatsApp), Qt::ToolTipRole)
+                  .toString()
+                  .startsWith(QStringLiteral("WhatsApp (0)\nWhatsApp: the backup holds no ")));
+  EXPECT_EQ(tree.data(tree.indexOf(ScanCategory::Notes), Qt::ToolTipRole).toString(),
+            tree.data(tree.indexOf(ScanCategory::Notes), Qt::DisplayRole).toString());
+  // A category that was read says nothing above its list.
+  select(ScanCategory::Notes);
+  EXPECT_TRUE(control<QLabel>("LblCategoryStatus")->isHidden());
+}
+
+TEST_F(ScanPage, ACancelledScanSaysSo) {
+  scanHeld();
+  m_dialogs.boxAnswers = {kResultOk};
+  control<QPushButton>("BtnScanStop")->click();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return page().scanEnded(); }, 20000));
+  EXPECT_EQ(control<QLabel>("LblScanType")->text(), QStringLiteral("T-cancelled"));
+  EXPECT_TRUE(control<QLabel>("LblRemark")->text().startsWith(QStringLiteral("T-found ")));
+}
+
+TEST_F(ScanPage, AFailedScanSaysWhyBeforeItsCounts) {
+  window();
+  ScanResults results;
+  results.status[ScanCategory::Notes] = {CategoryState::Damaged, "notes.sqlite is damaged: page 3 cut"};
+  const OutcomeBanner banner = ScanOutcomeBanner(
+      *m_texts, ScanOutcome{ScanOutcomeKind::Failed, 13, "the backup folder cannot be read"}, results, {});
+  EXPECT_EQ(banner.title, QStringLiteral("Scan failed"));  // English where the language lacks the text
+  EXPECT_EQ(banner.remark, QStringLiteral("the backup folder cannot be read T-found 0/0 T-not-read Notes: "
+                                          "notes.sqlite is damaged: page 3 cut"));
 }
 
 TEST_F(ScanPage, ColumnsPerCategory) {

@@ -76,7 +76,7 @@ TEST_F(PrintPage, BlocksPerCategory) {
             "<div>\r\n<p><span>Title:</span>T</p>\r\n<p><span>Date:</span>d</p>\r\n"
             "<p><span>Notes:</span>b&amp;b</p>\r\n</div>\r\n");
   EXPECT_EQ(Build(ItemKind::Messages),
-            "<div>\r\n<p><span>From:</span>Ann(+4)</p>\r\n<p><span>Date:</span>d1</p>\r\n"
+            "<div>\r\n<p><span>From:</span>Ann (+4)</p>\r\n<p><span>Date:</span>d1</p>\r\n"
             "<p><span>Content:</span>x</p>\r\n</div>\r\n"
             "<div>\r\n<p><span>To:</span>+4</p>\r\n<p><span>Date:</span>d2</p>\r\n"
             "<p><span>Content:</span>y</p>\r\n</div>\r\n");
