@@ -35,6 +35,7 @@ void CFileListCtrl::clear() {
   m_category.reset();
   m_appFiles = nullptr;
   m_rows.clear();
+  m_haystacks.clear();
   m_visible.clear();
   m_columns.clear();
   endResetModel();
@@ -46,6 +47,13 @@ void CFileListCtrl::showCategory(ScanCategory category, const ScanResults& resul
   m_category = category;
   m_appFiles = nullptr;
   m_rows.clear();
+  m_haystacks.clear();
+  const auto sorted = m_sorts.find(category);
+  if (sorted == m_sorts.end()) {
+    m_arrange.setSort(-1, Qt::AscendingOrder);
+  } else {
+    m_arrange.setSort(sorted->second.first, sorted->second.second);
+  }
   auto addAll = [this](const auto& list) {
     m_rows.reserve(list.size());
     for (const auto& record : list) m_rows.push_back({&record});
@@ -53,7 +61,7 @@ void CFileListCtrl::showCategory(ScanCategory category, const ScanResults& resul
   auto addConversations = [this](const auto& map) {
     // As the statistics count them: one row per conversation that holds a message.
     for (const auto& [key, messages] : map)
-      if (!messages.empty()) m_rows.push_back({&messages.front()});
+      if (!messages.empty()) m_rows.push_back({&messages.front(), nullptr, &messages});
   };
   auto addApplications = [this](const AppFolderMap& folders) {
     for (const auto& [name, files] : folders) m_rows.push_back({&files, &name});
@@ -103,6 +111,7 @@ void CFileListCtrl::showAppFiles(ScanCategory category, const std::vector<AppFil
   m_category = category;
   m_appFiles = &files;
   m_rows.clear();
+  m_haystacks.clear();
   for (const auto& file : files) m_rows.push_back({&file});
   setColumns();
   rebuildVisible();
@@ -153,12 +162,88 @@ void CFileListCtrl::setColumns() {
 }
 
 void CFileListCtrl::rebuildVisible() {
-  m_visible.clear();
-  m_visible.reserve(m_rows.size());
-  for (size_t i = 0; i < m_rows.size(); ++i) {
-    const StatisticsEntry* entry = m_statistics.Find(m_rows[i].record);
-    if (!entry || !entry->hidden) m_visible.push_back(static_cast<int>(i));
+  m_visible = m_arrange.arrange(
+      m_rows.size(),
+      [this](size_t i) {
+        const StatisticsEntry* entry = m_statistics.Find(m_rows[i].record);
+        return !entry || !entry->hidden;
+      },
+      [this](size_t i) -> const QString& { return haystack(i); },
+      [this](size_t i, int column) { return sortKey(m_rows[i], column); });
+}
+
+void CFileListCtrl::setSearchText(const QString& text) {
+  beginResetModel();
+  m_arrange.setSearch(text);
+  rebuildVisible();
+  endResetModel();
+}
+
+void CFileListCtrl::sort(int column, Qt::SortOrder order) {
+  // The check column has nothing to sort by: the category's own order.
+  if (column == 0 || column >= static_cast<int>(m_columns.size())) column = -1;
+  if (column == m_arrange.sortColumn() && order == m_arrange.sortOrder()) return;
+  beginResetModel();
+  m_arrange.setSort(column, order);
+  if (m_category) m_sorts[*m_category] = {column, order};
+  rebuildVisible();
+  endResetModel();
+}
+
+const QString& CFileListCtrl::haystack(size_t row) const {
+  if (m_haystacks.size() != m_rows.size()) {
+    m_haystacks.assign(m_rows.size(), QString());
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+      const Row& r = m_rows[i];
+      QString& text = m_haystacks[i];
+      for (int c = 1; c < static_cast<int>(m_columns.size()); ++c) text += cellText(r, c) + QLatin1Char('\n');
+      if (r.messages && m_category == ScanCategory::Messages) {
+        for (const MessageRecord& m : *static_cast<const std::vector<MessageRecord>*>(r.messages))
+          text += Text(m.text) + QLatin1Char('\n') + Text(m.address) + QLatin1Char('\n');
+      } else if (r.messages && m_category == ScanCategory::WhatsApp) {
+        for (const WhatsAppMessageRecord& m :
+             *static_cast<const std::vector<WhatsAppMessageRecord>*>(r.messages))
+          text += Text(m.text) + QLatin1Char('\n') + Text(m.senderName) + QLatin1Char('\n');
+      } else if (m_category == ScanCategory::Notes && !m_appFiles) {
+        // The list shows the body on one line: the search sees it whole.
+        text += Text(static_cast<const NoteRecord*>(r.record)->body);
+      }
+      text = text.toLower();
+    }
   }
+  return m_haystacks[row];
+}
+
+SortKey CFileListCtrl::sortKey(const Row& row, int column) const {
+  SortKey key;
+  const auto number = [&key](int64_t value) {
+    key.numeric = true;
+    key.number = value;
+  };
+  if (m_appFiles) {
+    if (column == 3) {
+      number(static_cast<const AppFileRecord*>(row.record)->size);
+      return key;
+    }
+  } else if (column == 2) {
+    switch (*m_category) {
+      case ScanCategory::CameraRoll:
+      case ScanCategory::PhotoStream:
+      case ScanCategory::WhatsAppAttachments:
+        number(static_cast<const MediaFileRecord*>(row.record)->size);
+        return key;
+      case ScanCategory::MessagesAttachments:
+        number(static_cast<const AttachmentFileRecord*>(row.record)->size);
+        return key;
+      default:
+        break;
+    }
+  } else if (column == 5 && m_category == ScanCategory::CallHistory) {
+    number(static_cast<const CallRecord*>(row.record)->duration);
+    return key;
+  }
+  key.text = cellText(row, column);
+  return key;
 }
 
 void CFileListCtrl::refilter() {

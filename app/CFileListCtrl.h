@@ -6,10 +6,12 @@
 // deleted-only filter hides are left out through an index vector.
 #include <QAbstractTableModel>
 #include <QRgb>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/ListFilterSort.h"
 #include "engine/session/AppFileSplit.h"
 #include "engine/session/ScanCategory.h"
 #include "engine/session/ScanResults.h"
@@ -40,6 +42,15 @@ class CFileListCtrl : public QAbstractTableModel {
   void refilter();
   // Check boxes again from the statistics.
   void refreshChecks();
+  // Shows only the rows whose texts hold `text` (any shown text, and every
+  // message of a conversation or chat); empty shows all.
+  void setSearchText(const QString& text);
+  const QString& searchText() const { return m_arrange.search(); }
+  // Sorts by `column` (-1: the category's own order); each category keeps its
+  // own sort for the next time it is shown, also after a rescan.
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+  int sortColumn() const { return m_arrange.sortColumn(); }
+  Qt::SortOrder sortOrder() const { return m_arrange.sortOrder(); }
 
   std::optional<ScanCategory> category() const { return m_category; }
   bool listsAppFiles() const { return m_appFiles != nullptr; }
@@ -72,8 +83,11 @@ class CFileListCtrl : public QAbstractTableModel {
   struct Row {
     const void* record;
     const std::string* appName = nullptr;  // application rows only
+    const void* messages = nullptr;        // a conversation's or chat's whole vector
   };
   QString cellText(const Row& row, int column) const;
+  SortKey sortKey(const Row& row, int column) const;
+  const QString& haystack(size_t row) const;
   Qt::CheckState checkOf(const Row& row) const;
   void setColumns();
   void rebuildVisible();
@@ -84,6 +98,10 @@ class CFileListCtrl : public QAbstractTableModel {
   std::vector<Row> m_rows;
   std::vector<int> m_visible;  // indices into m_rows
   std::vector<Column> m_columns;
+  ListFilterSort m_arrange;
+  std::map<ScanCategory, std::pair<int, Qt::SortOrder>> m_sorts;
+  // The searched texts of each row in lower case, made at the first search of a list.
+  mutable std::vector<QString> m_haystacks;
 };
 
 }  // namespace fq::app

@@ -6,8 +6,10 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -88,6 +90,7 @@ CScanVrtWnd::CScanVrtWnd(const LanguageStore& texts, DialogHost& dialogs, Backup
   m_backApp = m_skin.control<QPushButton>("BtnBackAppDir");
   m_previewSwitch = m_skin.control<QPushButton>("OptOnOffPreview");
   m_filter = m_skin.control<QCheckBox>("OptOnOffFilter");
+  m_search = m_skin.control<QLineEdit>("EditSearch");
   m_tree = m_skin.control<QTreeView>("NodeTree");
   m_list = m_skin.control<QTableView>("DataList");
   for (QLabel* label : {m_scanType, m_remark, m_percent, m_statisticsLabel, m_filterCount, m_categoryStatus})
@@ -143,6 +146,21 @@ CScanVrtWnd::CScanVrtWnd(const LanguageStore& texts, DialogHost& dialogs, Backup
   m_list->setWordWrap(false);
   m_list->setTextElideMode(Qt::ElideRight);
   m_list->installEventFilter(this);
+  // A click on a column's title sorts by it, again the other way; the list
+  // starts in the category's own order.
+  m_list->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  m_list->horizontalHeader()->setSortIndicatorShown(true);
+  m_list->setSortingEnabled(true);
+  m_searchTimer.setSingleShot(true);
+  m_searchTimer.setInterval(150);
+  connect(&m_searchTimer, &QTimer::timeout, this, &CScanVrtWnd::applySearch);
+  connect(m_search, &QLineEdit::textChanged, this, [this] { m_searchTimer.start(); });
+  m_search->installEventFilter(this);
+  auto* find = new QShortcut(QKeySequence::Find, this);
+  connect(find, &QShortcut::activated, this, [this] {
+    m_search->setFocus(Qt::ShortcutFocusReason);
+    m_search->selectAll();
+  });
   connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           &CScanVrtWnd::onRowSelected);
   connect(m_list, &QTableView::doubleClicked, this,
@@ -426,6 +444,7 @@ void CScanVrtWnd::buildList(ScanCategory category) {
   m_preview->clearPreview();
   m_listedApp = nullptr;
   m_listModel->showCategory(category, m_session.results(), m_split);
+  m_list->horizontalHeader()->setSortIndicator(m_listModel->sortColumn(), m_listModel->sortOrder());
   const QString note = CategoryStatusNote(m_session.results(), category);
   m_categoryStatus->setText(note);
   m_categoryStatus->setVisible(!note.isEmpty());
@@ -521,7 +540,23 @@ void CScanVrtWnd::showPreview(ScanCategory category, int row) {
   }
 }
 
+void CScanVrtWnd::applySearch() {
+  m_searchTimer.stop();
+  if (m_search->text().trimmed().toLower() == m_listModel->searchText()) return;
+  m_preview->clearPreview();
+  m_listModel->setSearchText(m_search->text());
+  if (m_listModel->rowCount() > 0)
+    m_list->selectionModel()->setCurrentIndex(
+        m_listModel->index(0, 1), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 bool CScanVrtWnd::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_search && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !m_search->text().isEmpty()) {
+    m_search->clear();
+    applySearch();
+    return true;
+  }
   if (watched == m_list && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const int row = m_list->currentIndex().row();

@@ -8,6 +8,7 @@
 // Threads: the scan thread reaches the page only through posted events
 // (ScanViewPoster, and the engine messages the main window passes on); the
 // statistics, the tree and the list belong to the GUI thread.
+#include <QTimer>
 #include <QWidget>
 #include <deque>
 #include <functional>
@@ -28,6 +29,7 @@
 
 class QAbstractButton;
 class QCheckBox;
+class QLineEdit;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -82,6 +84,7 @@ class CScanVrtWnd : public QWidget {
   void onScanEnded();
   // The banner and the tree's tooltips say how the last scan ended.
   void showOutcome();
+  void applySearch();
   // Closing the main window: 1 to go ahead (a running scan is then cancelled
   // and waited for), anything else keeps the window open.
   int askClose();
@@ -178,6 +181,9 @@ class CScanVrtWnd : public QWidget {
   QPushButton* m_backApp;
   QAbstractButton* m_previewSwitch;
   QCheckBox* m_filter;
+  QLineEdit* m_search;
+  // Typing restarts it: the list is searched once the typing pauses.
+  QTimer m_searchTimer;
   QTreeView* m_tree;
   QTableView* m_list;
 

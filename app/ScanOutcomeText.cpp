@@ -8,8 +8,8 @@
 
 namespace fq::app {
 
-OutcomeBanner ScanOutcomeBanner(const LanguageStore& texts, const ScanOutcome& outcome, const ScanResults& results,
-                                const AppFileSplit& apps) {
+OutcomeBanner ScanOutcomeBanner(const LanguageStore& texts, const ScanOutcome& outcome,
+                                const ScanResults& results, const AppFileSplit& apps) {
   OutcomeBanner banner;
   switch (outcome.kind) {
     case ScanOutcomeKind::Finished:
@@ -35,7 +35,8 @@ OutcomeBanner ScanOutcomeBanner(const LanguageStore& texts, const ScanOutcome& o
   // A failed scan says why first: its counts are of what it read before.
   if (outcome.kind == ScanOutcomeKind::Failed) parts << QString::fromStdString(outcome.reason);
   parts << FormatMessage(MessageText(texts, "MSG0518"), {QString::number(found), QString::number(deleted)});
-  if (!notRead.isEmpty()) parts << FormatMessage(MessageText(texts, "MSG0519"), {notRead.join(QStringLiteral("; "))});
+  if (!notRead.isEmpty())
+    parts << FormatMessage(MessageText(texts, "MSG0519"), {notRead.join(QStringLiteral("; "))});
   banner.remark = parts.join(QLatin1Char(' '));
   return banner;
 }

@@ -19,8 +19,8 @@ struct OutcomeBanner {
   QString remark;  // "Found 41 items, 3 of them deleted. Not read: Notes (…)."
 };
 
-OutcomeBanner ScanOutcomeBanner(const LanguageStore& texts, const ScanOutcome& outcome, const ScanResults& results,
-                                const AppFileSplit& apps);
+OutcomeBanner ScanOutcomeBanner(const LanguageStore& texts, const ScanOutcome& outcome,
+                                const ScanResults& results, const AppFileSplit& apps);
 
 // "Notes: the backup holds no notes database (…)" for a category whose
 // status is not "read"; empty when it was read or has no status.

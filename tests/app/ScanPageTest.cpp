@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -259,6 +260,53 @@ TEST_F(ScanPage, AFailedScanSaysWhyBeforeItsCounts) {
   EXPECT_EQ(banner.title, QStringLiteral("Scan failed"));  // English where the language lacks the text
   EXPECT_EQ(banner.remark, QStringLiteral("the backup folder cannot be read T-found 0/0 T-not-read Notes: "
                                           "notes.sqlite is damaged: page 3 cut"));
+}
+
+// Typing in the search field narrows the list to the rows that hold the
+// text, in any message of a conversation; Escape shows them all again. A
+// click on a column's title sorts by it, and each category keeps its sort.
+TEST_F(ScanPage, SearchNarrowsTheListAndColumnsSort) {
+  scanDemo();
+  m_main->show();
+  m_main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
+  select(ScanCategory::Messages);
+  const auto& list = page().listModel();
+  const int all = list.rowCount();
+  ASSERT_GT(all, 2);
+  auto* search = control<QLineEdit>("EditSearch");
+  QTest::keySequence(m_main.get(), QKeySequence::Find);
+  EXPECT_TRUE(search->hasFocus());
+  // A word of a deleted message far down its conversation.
+  QTest::keyClicks(search, QStringLiteral("FLOWERPOT"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowCount() == 1; }, 5000));
+  EXPECT_EQ(list.data(list.index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("Jordan Blake"));
+  QTest::keyClick(search, Qt::Key_Escape);
+  EXPECT_EQ(search->text(), QString());
+  EXPECT_EQ(list.rowCount(), all);
+
+  select(ScanCategory::CallHistory);
+  auto* table = control<QTableView>("DataList");
+  const auto durations = [&] {
+    QStringList shown;
+    for (int r = 0; r < list.rowCount(); ++r)
+      shown << list.data(list.index(r, 5), Qt::DisplayRole).toString();
+    return shown;
+  };
+  const QStringList before = durations();
+  table->horizontalHeader()->setSortIndicator(5, Qt::DescendingOrder);
+  const QStringList longestFirst = durations();
+  ASSERT_EQ(longestFirst.size(), before.size());
+  EXPECT_EQ(longestFirst.front(), QStringLiteral("5 Min 4 Sec"));  // the longest
+  EXPECT_NE(longestFirst, before);
+  table->horizontalHeader()->setSortIndicator(5, Qt::AscendingOrder);
+  EXPECT_EQ(durations().back(), QStringLiteral("5 Min 4 Sec"));
+  // Another category starts in its own order; the calls keep theirs.
+  select(ScanCategory::Contacts);
+  EXPECT_EQ(list.sortColumn(), -1);
+  select(ScanCategory::CallHistory);
+  EXPECT_EQ(list.sortColumn(), 5);
+  EXPECT_EQ(durations().back(), QStringLiteral("5 Min 4 Sec"));
 }
 
 TEST_F(ScanPage, ColumnsPerCategory) {
