@@ -13,6 +13,9 @@
 #include <QTableView>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include "app/CButtonGifUI.h"
 #include "app/CDecryptionWnd.h"
@@ -469,10 +472,38 @@ void CScanVrtWnd::buildList(ScanCategory category) {
 void CScanVrtWnd::setColumns() {
   const auto& columns = m_listModel->columns();
   QHeaderView* header = m_list->horizontalHeader();
-  for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+  const int count = static_cast<int>(columns.size());
+  for (int i = 0; i < count; ++i) {
     const int width = columns[static_cast<size_t>(i)].width;
     header->setSectionResizeMode(i, i == 0 ? QHeaderView::Fixed : QHeaderView::Interactive);
     if (width > 0) m_list->setColumnWidth(i, width);
+  }
+  // Columns take the width of their content (of the rows laid out), up to
+  // two and a half times their usual width. Where the window is too narrow
+  // for all of it, dates keep theirs, so they are never cut, and the other
+  // columns share what is left; the last column keeps room to show.
+  constexpr int kLastColumnRoom = 100;
+  const auto isDate = [&](int i) {
+    return std::string_view(columns[static_cast<size_t>(i)].title) == "Date";
+  };
+  std::vector<int> wanted(static_cast<size_t>(count), 0);
+  int dates = 0;
+  int others = 0;
+  for (int i = 1; i < count; ++i) {
+    const int width = columns[static_cast<size_t>(i)].width;
+    if (width <= 0) continue;
+    const int content =
+        std::max(static_cast<QAbstractItemView*>(m_list)->sizeHintForColumn(i), header->sectionSizeHint(i));
+    wanted[static_cast<size_t>(i)] = std::min(content, width * 5 / 2);
+    (isDate(i) ? dates : others) += wanted[static_cast<size_t>(i)];
+  }
+  const int room = m_list->viewport()->width() - kLastColumnRoom - dates;
+  for (int i = 1; i < count; ++i) {
+    int width = wanted[static_cast<size_t>(i)];
+    if (width <= 0) continue;
+    if (!isDate(i) && others > room && others > 0)
+      width = std::max(header->sectionSizeHint(i), width * std::max(room, 0) / others);
+    m_list->setColumnWidth(i, width);
   }
 }
 

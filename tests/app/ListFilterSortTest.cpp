@@ -59,8 +59,8 @@ TEST(ListFilterSort, SearchesSortsAndKeepsTheOwnOrderOfEqualKeys) {
 
 TEST(ListFilterSort, NumbersSortAsNumbersAndBeforeTexts) {
   const std::vector<Item> items = {
-      {true, "a", Number(1024)}, {true, "b", Number(9)}, {true, "c", Text("")}, {true, "d", Number(100000)},
-      {true, "e", Text("b")},    {true, "f", Text("A")},
+      {true, "a", Number(1024)},   {true, "b", Number(9)}, {true, "c", Text("")},
+      {true, "d", Number(100000)}, {true, "e", Text("b")}, {true, "f", Text("A")},
   };
   ListFilterSort arrange;
   arrange.setSort(2, Qt::AscendingOrder);
