@@ -133,9 +133,14 @@ class AttachmentJoinDecoder final : public KnownTableDecoder {
 
 }  // namespace
 
-int32_t DecodeMessageTable(SqliteFileReader& reader, std::vector<MessageRecord>& out,
-                           std::vector<std::string>* guids) {
-  MessageDecoder decoder(out, guids);
+int32_t DecodeMessageTable(SqliteFileReader& reader, std::vector<MessageRecord>& out) {
+  MessageDecoder decoder(out, nullptr);
+  decoder.readSchema(reader);
+  return ReadTable(reader, decoder.tableName(), decoder);
+}
+int32_t DecodeMessageTableWithGuids(SqliteFileReader& reader, std::vector<MessageRecord>& out,
+                                    std::vector<std::string>& guids) {
+  MessageDecoder decoder(out, &guids);
   decoder.readSchema(reader);
   return ReadTable(reader, decoder.tableName(), decoder);
 }

@@ -42,7 +42,7 @@ int32_t readTables(SqliteFileReader& reader, const DatabaseFile& addressBookPath
   const auto stage = [&](int32_t divisor) {
     return progress.report(progress.current + progress.step / divisor);
   };
-  DecodeMessageTable(reader, t.messages, &t.guids);
+  DecodeMessageTableWithGuids(reader, t.messages, t.guids);
   if (const int32_t answer = stage(5); answer != 0) return answer;
   highestRowId = reader.highestMessageRowId();
   DecodeHandleTable(reader, t.handles);

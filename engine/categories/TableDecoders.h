@@ -17,9 +17,10 @@
 
 namespace fq {
 
-// `guids`, when given, gets the guid of every message row read, kept or not.
-int32_t DecodeMessageTable(SqliteFileReader& reader, std::vector<MessageRecord>& out,
-                           std::vector<std::string>* guids = nullptr);
+int32_t DecodeMessageTable(SqliteFileReader& reader, std::vector<MessageRecord>& out);
+// The same; `guids` gets the guid of every message row read, kept or not.
+int32_t DecodeMessageTableWithGuids(SqliteFileReader& reader, std::vector<MessageRecord>& out,
+                                    std::vector<std::string>& guids);
 int32_t DecodeHandleTable(SqliteFileReader& reader, std::vector<HandleRecord>& out);
 int32_t DecodeAttachmentTable(SqliteFileReader& reader, std::vector<AttachmentRecord>& out);
 int32_t DecodeAttachmentJoinTable(SqliteFileReader& reader, std::vector<AttachmentLink>& out);
