@@ -60,7 +60,8 @@ std::string ConversationText(const std::vector<MessageRecord>& messages) {
     AppendLine(out, "Content", m.text);
     // Lines only a deleted, unsent or edited message has: other blocks stay as they were.
     if (const std::string state = MessageStateText(m); !state.empty()) AppendLine(out, "State", state);
-    if (const std::string earlier = MessageEarlierTexts(m); !earlier.empty()) AppendLine(out, "Earlier", earlier);
+    if (const std::string earlier = MessageEarlierTexts(m); !earlier.empty())
+      AppendLine(out, "Earlier", earlier);
     out += '\n';
   }
   return out;

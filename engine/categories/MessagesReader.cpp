@@ -243,7 +243,8 @@ class MessageDump final : public KnownTableDecoder {
 int32_t readMessages(const DatabaseFile& messagePath, const DatabaseFile& addressBookPath, bool newerThan11,
                      const ProgressState& progress, ConversationMap& conversations, int64_t& highestRowId) {
   MessagesFindings findings;
-  return readMessages(messagePath, addressBookPath, newerThan11, progress, conversations, highestRowId, findings);
+  return readMessages(messagePath, addressBookPath, newerThan11, progress, conversations, highestRowId,
+                      findings);
 }
 
 int32_t readMessages(const DatabaseFile& messagePath, const DatabaseFile& addressBookPath, bool newerThan11,

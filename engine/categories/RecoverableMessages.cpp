@@ -56,11 +56,13 @@ bool HoldsDate(const RowColumn* column) {
 
 }  // namespace
 
-int32_t DecodeRecoverableMessageJoinTable(SqliteFileReader& reader, std::vector<RecoverableMessageLink>& out) {
+int32_t DecodeRecoverableMessageJoinTable(SqliteFileReader& reader,
+                                          std::vector<RecoverableMessageLink>& out) {
   return RunDecoder<RecoverableJoinDecoder>(reader, out);
 }
 
-int32_t DecodeDeletedMessageGuids(SqliteFileReader& reader, std::string_view table, std::vector<std::string>& out) {
+int32_t DecodeDeletedMessageGuids(SqliteFileReader& reader, std::string_view table,
+                                  std::vector<std::string>& out) {
   DeletedGuidDecoder decoder(table, out);
   decoder.readSchema(reader);
   return ReadTable(reader, decoder.tableName(), decoder);
@@ -82,8 +84,10 @@ std::string DateOfAppleColumn(const RowColumn* column) {
     const int64_t nanoseconds = columnInteger(column).value_or(0);
     return nanoseconds == 0 ? std::string() : DateFromAppleNanoseconds(nanoseconds);
   }
-  if (const auto real = columnReal(column)) return *real == 0 ? std::string() : DateFromAppleSecondsReal(*real / 1e9);
-  if (const auto seconds = columnInteger(column)) return *seconds == 0 ? std::string() : DateFromAppleSeconds(*seconds);
+  if (const auto real = columnReal(column))
+    return *real == 0 ? std::string() : DateFromAppleSecondsReal(*real / 1e9);
+  if (const auto seconds = columnInteger(column))
+    return *seconds == 0 ? std::string() : DateFromAppleSeconds(*seconds);
   return {};
 }
 

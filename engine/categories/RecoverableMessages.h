@@ -19,7 +19,8 @@ int32_t DecodeRecoverableMessageJoinTable(SqliteFileReader& reader, std::vector<
 
 // The guid column of `table` (deleted_messages or sync_deleted_messages), live
 // rows only: a row found in free space was taken back off the list.
-int32_t DecodeDeletedMessageGuids(SqliteFileReader& reader, std::string_view table, std::vector<std::string>& out);
+int32_t DecodeDeletedMessageGuids(SqliteFileReader& reader, std::string_view table,
+                                  std::vector<std::string>& out);
 
 // Marks `m` unsent when `retracted` (date_retracted) holds a date or the
 // summary names an unsent part, and gives it the earlier texts the summary

@@ -49,8 +49,8 @@ CategoryStatus StatusOfDatabaseRead(const DatabaseFile& database, std::string_vi
 
 void AddPurgedMessages(CategoryStatus& status, int64_t count) {
   if (count <= 0) return;
-  const std::string note = std::to_string(count) + (count == 1 ? " message" : " messages") +
-                           " deleted for good: no text left";
+  const std::string note =
+      std::to_string(count) + (count == 1 ? " message" : " messages") + " deleted for good: no text left";
   // A damaged or unreadable database keeps its reason first.
   status.reason = status.reason.empty() ? note : status.reason + "; " + note;
 }

@@ -199,9 +199,10 @@ TEST_F(Preview, MarkupInRecordsIsShownAsText) {
   const std::string markup = "<b>bold</b><img src=\"file:///etc/passwd\"><a href=\"x\">link</a>";
   const QString shown = QString::fromStdString(markup);
 
-  m_preview->showConversation({{0, 0, 1, 1, "2020-01-02 03:04:05", "+15550001", "", markup, "", "", 0, {}},
-                               {1, 1, 0, 1, "2020-01-02 03:05:00", "+15550001", "Ann", "sent & deleted", "", "", 0, {}},
-                               {0, 0, 3, 1, "2020-01-02 03:06:00", "+15550001", "Ann", "named", "", "", 0, {}}});
+  m_preview->showConversation(
+      {{0, 0, 1, 1, "2020-01-02 03:04:05", "+15550001", "", markup, "", "", 0, {}},
+       {1, 1, 0, 1, "2020-01-02 03:05:00", "+15550001", "Ann", "sent & deleted", "", "", 0, {}},
+       {0, 0, 3, 1, "2020-01-02 03:06:00", "+15550001", "Ann", "named", "", "", 0, {}}});
   auto* list = m_preview->findChild<MessagesList*>("MessagesList");
   ASSERT_EQ(m_preview->currentPage(), list);
   const ChatModel& chat = list->chat();

@@ -131,7 +131,8 @@ TEST_F(Decoders, MessageRowsKeepHandleOneAndDropEmptyTexts) {
   EXPECT_EQ(records[0], (MessageRecord{0, 1, 1, 1, "2016-11-05 00:53:20", "", "", "hello", "", "", 0, {}}));
   EXPECT_EQ(records[1], (MessageRecord{0, 0, 3, 7, "2001-01-01 00:00:00", "", "", "bye", "", "", 0, {}}));
   EXPECT_EQ(records[2], (MessageRecord{0, 0, 5, 300, "2016-11-05 00:58:20", "", "", "last", "", "", 0, {}}));
-  EXPECT_EQ(records[3], (MessageRecord{1, 1, 0, 1, "2016-11-05 00:56:40", "", "", "gone but not lost", "", "", 0, {}}));
+  EXPECT_EQ(records[3],
+            (MessageRecord{1, 1, 0, 1, "2016-11-05 00:56:40", "", "", "gone but not lost", "", "", 0, {}}));
   EXPECT_EQ(reader.highestMessageRowId(), 5);
   EXPECT_EQ(reader.messageColumnCount(), 38);
 }

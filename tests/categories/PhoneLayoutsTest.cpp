@@ -153,14 +153,16 @@ TEST_P(PhoneLayoutsTest, MessagesListTextDateAddressAndContact) {
   // Since iOS 16: one message in Recently Deleted, one edited twice, one
   // unsent, and one deleted for good of which only the guid is left.
   Lines expected = kMessages;
-  expected.push_back("1|2019-03-10 19:00:00|+15550109876|Sam Ortiz|Please don't tell anyone about the job offer yet.");
+  expected.push_back(
+      "1|2019-03-10 19:00:00|+15550109876|Sam Ortiz|Please don't tell anyone about the job offer yet.");
   expected.push_back("0|2019-03-04 19:00:00|+15550104477|Mia Chen|Dinner for five at 8:30?");
   expected.push_back("0|2019-03-07 09:00:00|+15550107711|Jordan Blake|");
   EXPECT_EQ(sorted(lines), sorted(expected));
-  EXPECT_EQ(sorted(changed), sorted({"Please don't tell anyone about the job offer yet.|2019-03-10 20:00:00|0",
-                                     "Dinner for five at 8:30?||0|2019-03-04 19:00:00|Dinner for four at 8?|"
-                                     "2019-03-04 19:01:00|Dinner for five at 8?",
-                                     "||1"}));
+  EXPECT_EQ(sorted(changed),
+            sorted({"Please don't tell anyone about the job offer yet.|2019-03-10 20:00:00|0",
+                    "Dinner for five at 8:30?||0|2019-03-04 19:00:00|Dinner for four at 8?|"
+                    "2019-03-04 19:01:00|Dinner for five at 8?",
+                    "||1"}));
   EXPECT_EQ(findings.purgedMessages, 1);
 }
 

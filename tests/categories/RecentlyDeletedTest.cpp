@@ -66,8 +66,9 @@ class RecentlyDeletedTest : public PhoneFixture {
  protected:
   void SetUp() override {
     PhoneFixture::SetUp();
-    m_book = writeDatabase("AddressBook.sqlitedb",
-                           std::vector<std::string>{builder::CreateContactTable(builder::ContactLayout::Columns26)});
+    m_book = writeDatabase(
+        "AddressBook.sqlitedb",
+        std::vector<std::string>{builder::CreateContactTable(builder::ContactLayout::Columns26)});
   }
 
   // The messages of an iOS 17 sms.db with one handle, `statements` after its tables.
@@ -80,12 +81,13 @@ class RecentlyDeletedTest : public PhoneFixture {
     ConversationMap conversations;
     int64_t highest = 0;
     MessagesFindings found;
-    EXPECT_EQ(readMessages(writeDatabase("sms.db", all, deletions), m_book, true, ProgressState{}, conversations,
-                           highest, found),
+    EXPECT_EQ(readMessages(writeDatabase("sms.db", all, deletions), m_book, true, ProgressState{},
+                           conversations, highest, found),
               0);
     if (findings) *findings = found;
     std::vector<MessageRecord> messages;
-    for (const auto& [handle, list] : conversations) messages.insert(messages.end(), list.begin(), list.end());
+    for (const auto& [handle, list] : conversations)
+      messages.insert(messages.end(), list.begin(), list.end());
     return messages;
   }
 
@@ -107,7 +109,8 @@ TEST_F(RecentlyDeletedTest, ALinkInRecentlyDeletedMarksTheKeptRowDeletedWithItsD
     std::string expected;
   };
   const Case cases[] = {
-      {"nanoseconds", builder::SqlInteger((kBase + 3600) * kNanoseconds), LocalDateOfAppleSeconds(kBase + 3600)},
+      {"nanoseconds", builder::SqlInteger((kBase + 3600) * kNanoseconds),
+       LocalDateOfAppleSeconds(kBase + 3600)},
       {"seconds", builder::SqlInteger(kBase + 7200), LocalDateOfAppleSeconds(kBase + 7200)},
       {"real nanoseconds", "7.000036e17", LocalDateOfAppleSeconds(kBase + 3600)},
       {"no date", "NULL", ""},
@@ -115,7 +118,8 @@ TEST_F(RecentlyDeletedTest, ALinkInRecentlyDeletedMarksTheKeptRowDeletedWithItsD
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto messages =
-        read({builder::RealInsertMessage(kSystem, row(1, "kept")), builder::RealInsertMessage(kSystem, row(2, "gone")),
+        read({builder::RealInsertMessage(kSystem, row(1, "kept")),
+              builder::RealInsertMessage(kSystem, row(2, "gone")),
               builder::RealInsertChatLink(1, 1, kBase * kNanoseconds),
               "INSERT INTO chat_recoverable_message_join (chat_id, message_id, delete_date) VALUES (1, 2, " +
                   c.deleteDate + ")"});
@@ -161,11 +165,17 @@ TEST_F(RecentlyDeletedTest, GuidsDeletedForGoodCountOnlyWhenNoRowIsLeft) {
        {},
        2},
       // The row is in free space: deleted, and confirmed by the list, not counted.
-      {"row carved", {rowTwo, builder::RealInsertDeletedMessageGuid(false, 1, guidOf(2))}, {"DELETE FROM message WHERE ROWID = 2"}, 0},
+      {"row carved",
+       {rowTwo, builder::RealInsertDeletedMessageGuid(false, 1, guidOf(2))},
+       {"DELETE FROM message WHERE ROWID = 2"},
+       0},
       // A live row's guid on the list: the row is there, nothing is lost.
       {"row live", {rowTwo, builder::RealInsertDeletedMessageGuid(true, 1, guidOf(2))}, {}, 0},
       // A guid taken back off the list is no deletion.
-      {"list row deleted", {builder::RealInsertDeletedMessageGuid(false, 1, guidOf(50))}, {"DELETE FROM deleted_messages"}, 0},
+      {"list row deleted",
+       {builder::RealInsertDeletedMessageGuid(false, 1, guidOf(50))},
+       {"DELETE FROM deleted_messages"},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,9 +219,21 @@ TEST_F(RecentlyDeletedTest, EditedAndUnsentMessagesKeepTheirHistory) {
        "third, current",
        0,
        {{LocalDateOfAppleSeconds(kBase + 10), "first"}, {LocalDateOfAppleSeconds(kBase + 70), "second"}}},
-      {"unsent, nothing left", std::nullopt, {}, edits(0, kBase + 40, builder::MessageSummaryPlist({}, true, 0)), "", 1, {}},
+      {"unsent, nothing left",
+       std::nullopt,
+       {},
+       edits(0, kBase + 40, builder::MessageSummaryPlist({}, true, 0)),
+       "",
+       1,
+       {}},
       {"unsent by its date alone", std::nullopt, {}, edits(0, kBase + 40, {}), "", 1, {}},
-      {"a part unsent, the rest kept", "still here", {}, edits(0, 0, builder::MessageSummaryPlist({}, true, 10)), "still here", 1, {}},
+      {"a part unsent, the rest kept",
+       "still here",
+       {},
+       edits(0, 0, builder::MessageSummaryPlist({}, true, 10)),
+       "still here",
+       1,
+       {}},
       {"neither", "plain", {}, edits(0, 0, {}), "plain", 0, {}},
   };
   for (const Case& c : cases) {
@@ -282,19 +304,21 @@ TEST(MessageSummaryInfo, ReadsEveryEditedPartInIndexOrderAndSkipsWhatItCannotRea
                                            version(plist_new_uint(kBase + 2), "two c")})}},
                            rp),
                    MessageSummary{{{at0, "two a"}, {at1, "two b"}, {at0, "ten was"}}, true}});
-  cases.push_back({"dates as reals and nanoseconds; a version without a date keeps its text",
-                   summary({{"0", history({version(plist_new_real(kBase + 0.5), "real"),
-                                           version(plist_new_uint(static_cast<uint64_t>(kBase + 1) * kNanoseconds),
-                                                   "nano"),
-                                           version(nullptr, "undated"), version(plist_new_uint(kBase), "now")})}},
-                           nullptr),
-                   MessageSummary{{{at0, "real"}, {at1, "nano"}, {"", "undated"}}, false}});
-  cases.push_back({"keys that are no index, values of other types",
-                   summary({{"x", history({version(plist_new_uint(kBase), "a"), version(plist_new_uint(kBase), "b")})},
-                            {"1", plist_new_string("no array")},
-                            {"2", history({plist_new_string("no dict"), version(plist_new_uint(kBase), "b")})}},
-                           plist_new_string("no array")),
-                   MessageSummary{{}, false}});
+  cases.push_back(
+      {"dates as reals and nanoseconds; a version without a date keeps its text",
+       summary(
+           {{"0", history({version(plist_new_real(kBase + 0.5), "real"),
+                           version(plist_new_uint(static_cast<uint64_t>(kBase + 1) * kNanoseconds), "nano"),
+                           version(nullptr, "undated"), version(plist_new_uint(kBase), "now")})}},
+           nullptr),
+       MessageSummary{{{at0, "real"}, {at1, "nano"}, {"", "undated"}}, false}});
+  cases.push_back(
+      {"keys that are no index, values of other types",
+       summary({{"x", history({version(plist_new_uint(kBase), "a"), version(plist_new_uint(kBase), "b")})},
+                {"1", plist_new_string("no array")},
+                {"2", history({plist_new_string("no dict"), version(plist_new_uint(kBase), "b")})}},
+               plist_new_string("no array")),
+       MessageSummary{{}, false}});
   cases.push_back({"root not a dictionary", binaryPlist(plist_new_array()), std::nullopt});
   cases.push_back({"no plist", {'n', 'o'}, std::nullopt});
   cases.push_back({"empty", {}, std::nullopt});

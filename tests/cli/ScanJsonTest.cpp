@@ -41,9 +41,21 @@ WrittenReport WriteReport(const std::string& source, const std::vector<EventReco
 ScanResults SampleResults() {
   ScanResults r;
   r.cameraRoll.push_back({1234, "IMG_0001.JPG", "/b/12/12ab"});
-  r.conversations[7].push_back({0, 1, 70, 7, "2019-01-01 10:00:00", "+1555", "Ann", "later handle", "", "", 1,
-                                {{"2019-01-01 09:58:00", "first \"try\""}, {"2019-01-01 09:59:00", "second"}}});
-  r.conversations[2].push_back({0, 0, 20, 2, "2019-01-01 09:00:00", "+1444", "", "first", "a.jpg", "", 0, {}});
+  r.conversations[7].push_back(
+      {0,
+       1,
+       70,
+       7,
+       "2019-01-01 10:00:00",
+       "+1555",
+       "Ann",
+       "later handle",
+       "",
+       "",
+       1,
+       {{"2019-01-01 09:58:00", "first \"try\""}, {"2019-01-01 09:59:00", "second"}}});
+  r.conversations[2].push_back(
+      {0, 0, 20, 2, "2019-01-01 09:00:00", "+1444", "", "first", "a.jpg", "", 0, {}});
   r.conversations[2].push_back(
       {1, 0, 0, 2, "2019-01-01 09:30:00", "+1444", "", "carved", "", "2019-01-02 00:00:00", 0, {}});
   r.messageAttachments.push_back({0, 99, "photo.JPG", "/b/aa/aabb"});

@@ -97,7 +97,8 @@ TEST(HtmlRows, MessageBlocks) {
   const Case cases[] = {
       {"in Recently Deleted",
        {.deleted = 1, .text = "gone", .deletedDate = "2024-05-07 00:00:00"},
-       "<div class=\"del_recv_msg\">gone<span class=\"msg_note\">deleted on 2024-05-07 00:00:00</span></div>\r\n"},
+       "<div class=\"del_recv_msg\">gone<span class=\"msg_note\">deleted on 2024-05-07 "
+       "00:00:00</span></div>\r\n"},
       {"unsent, nothing left",
        {.fromMe = 1, .unsent = 1},
        "<div class=\"send_msg\"><span class=\"msg_note\">unsent</span></div>\r\n"},
@@ -108,7 +109,8 @@ TEST(HtmlRows, MessageBlocks) {
         .unsent = 1,
         .earlierTexts = {{"d1", "<b>first</b>"}, {"", "second"}}},
        "<div class=\"del_recv_msg\">now<span class=\"msg_note\">deleted on d3, unsent</span>"
-       "<span class=\"msg_note\">edited: was &quot;&lt;b&gt;first&lt;/b&gt;&quot; (d1), was &quot;second&quot;"
+       "<span class=\"msg_note\">edited: was &quot;&lt;b&gt;first&lt;/b&gt;&quot; (d1), was "
+       "&quot;second&quot;"
        "</span></div>\r\n"},
   };
   for (const Case& c : cases) {

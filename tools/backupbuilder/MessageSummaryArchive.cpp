@@ -40,7 +40,8 @@ std::vector<uint8_t> MessageSummaryPlist(const std::vector<EditedVersion>& versi
   char* bytes = nullptr;
   uint32_t length = 0;
   plist_to_bin(root.get(), &bytes, &length);
-  std::vector<uint8_t> out(reinterpret_cast<const uint8_t*>(bytes), reinterpret_cast<const uint8_t*>(bytes) + length);
+  std::vector<uint8_t> out(reinterpret_cast<const uint8_t*>(bytes),
+                           reinterpret_cast<const uint8_t*>(bytes) + length);
   plist_to_bin_free(bytes);
   return out;
 }

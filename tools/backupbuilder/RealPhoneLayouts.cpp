@@ -207,9 +207,11 @@ Table chatHandleJoinTable() { return table("chat_handle_join", {"chat_id", "hand
 std::vector<std::string> recentlyDeletedTables() {
   return {
       "CREATE TABLE deleted_messages (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, guid TEXT NOT NULL)",
-      "CREATE TABLE sync_deleted_messages (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, guid TEXT NOT NULL, "
+      "CREATE TABLE sync_deleted_messages (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, guid TEXT NOT "
+      "NULL, "
       "recordID TEXT )",
-      "CREATE TABLE chat_recoverable_message_join (chat_id INTEGER REFERENCES chat (ROWID) ON DELETE CASCADE, "
+      "CREATE TABLE chat_recoverable_message_join (chat_id INTEGER REFERENCES chat (ROWID) ON DELETE "
+      "CASCADE, "
       "message_id INTEGER REFERENCES message (ROWID) ON DELETE CASCADE, delete_date INTEGER, ck_sync_state "
       "INTEGER DEFAULT 0, PRIMARY KEY (chat_id, message_id), CHECK (delete_date != 0))",
       "CREATE TABLE recoverable_message_part (chat_id INTEGER REFERENCES chat (ROWID) ON DELETE CASCADE, "
@@ -529,30 +531,31 @@ std::vector<std::string> RealMessageTables(PhoneSystem system) {
 namespace {
 
 // The values of a message row by column name.
-std::vector<std::pair<std::string_view, std::string>> messageValues(PhoneSystem system, const MessageRow& row) {
+std::vector<std::pair<std::string_view, std::string>> messageValues(PhoneSystem system,
+                                                                    const MessageRow& row) {
   // iOS 8 counts seconds since 2001; later systems nanoseconds.
   const int64_t scale = system <= PhoneSystem::Ios8 ? 1 : 1000000000;
   const std::string date = SqlInteger(row.appleSeconds * scale);
   return {{"ROWID", SqlInteger(row.rowId)},
           {"guid", SqlText(row.guid)},
-                 {"text", SqlText(row.text)},
-                 {"replace", "0"},
-                 {"handle_id", SqlInteger(row.handleRowId)},
-                 {"attributedBody", row.attributedBody.empty() ? "NULL" : SqlBlob(row.attributedBody)},
-                 {"version", "10"},
-                 {"type", "0"},
-                 {"service", SqlText(std::string(row.handleRowId != 0 ? "iMessage" : "SMS"))},
-                 {"account", row.fromMe ? SqlText(std::string("e:owner@example.com")) : "NULL"},
-                 {"account_guid", row.accountGuid.empty() ? "NULL" : SqlText(row.accountGuid)},
-                 {"error", "0"},
-                 {"date", date},
-                 {"date_read", row.fromMe ? "0" : date},
-                 {"date_delivered", row.fromMe ? date : "0"},
-                 {"is_delivered", flag(row.fromMe)},
-                 {"is_finished", "1"},
-                 {"is_from_me", flag(row.fromMe)},
-                 {"is_read", flag(!row.fromMe)},
-                 {"is_sent", flag(row.fromMe)}};
+          {"text", SqlText(row.text)},
+          {"replace", "0"},
+          {"handle_id", SqlInteger(row.handleRowId)},
+          {"attributedBody", row.attributedBody.empty() ? "NULL" : SqlBlob(row.attributedBody)},
+          {"version", "10"},
+          {"type", "0"},
+          {"service", SqlText(std::string(row.handleRowId != 0 ? "iMessage" : "SMS"))},
+          {"account", row.fromMe ? SqlText(std::string("e:owner@example.com")) : "NULL"},
+          {"account_guid", row.accountGuid.empty() ? "NULL" : SqlText(row.accountGuid)},
+          {"error", "0"},
+          {"date", date},
+          {"date_read", row.fromMe ? "0" : date},
+          {"date_delivered", row.fromMe ? date : "0"},
+          {"is_delivered", flag(row.fromMe)},
+          {"is_finished", "1"},
+          {"is_from_me", flag(row.fromMe)},
+          {"is_read", flag(!row.fromMe)},
+          {"is_sent", flag(row.fromMe)}};
 }
 
 }  // namespace
@@ -573,8 +576,10 @@ std::string RealInsertEditedMessage(PhoneSystem system, const MessageRow& row, c
 }
 
 std::string RealInsertRecoverableMessage(int64_t chatRowId, int64_t messageRowId, int64_t deleteNanoseconds) {
-  return "INSERT INTO chat_recoverable_message_join (chat_id, message_id, delete_date, ck_sync_state) VALUES (" +
-         SqlInteger(chatRowId) + ", " + SqlInteger(messageRowId) + ", " + SqlInteger(deleteNanoseconds) + ", 0)";
+  return "INSERT INTO chat_recoverable_message_join (chat_id, message_id, delete_date, ck_sync_state) VALUES "
+         "(" +
+         SqlInteger(chatRowId) + ", " + SqlInteger(messageRowId) + ", " + SqlInteger(deleteNanoseconds) +
+         ", 0)";
 }
 
 std::string RealInsertDeletedMessageGuid(bool synced, int64_t rowId, const std::string& guid) {
