@@ -195,6 +195,29 @@ std::vector<uint8_t> PngOfSize(uint32_t width, uint32_t height, size_t size) {
   return png;
 }
 
+TEST_F(Preview, AConversationShowsWhatBecameOfEachMessage) {
+  const struct {
+    MessageRecord message;
+    QString shown;
+  } cases[] = {
+      {{.text = "plain"}, QStringLiteral("plain")},
+      {{.deleted = 1, .text = "gone", .deletedDate = "2024-01-02 03:04:05"},
+       QStringLiteral("gone\n(deleted on 2024-01-02 03:04:05)")},
+      {{.fromMe = 1, .unsent = 1}, QStringLiteral("(unsent)")},
+      {{.text = "now", .earlierTexts = {{"d1", "<i>first</i>"}, {"d2", "second"}}},
+       QStringLiteral("now\n(edited: was \"<i>first</i>\" (d1), was \"second\" (d2))")},
+  };
+  std::vector<MessageRecord> messages;
+  for (const auto& c : cases) messages.push_back(c.message);
+  m_preview->showConversation(messages);
+  const ChatModel& chat = m_preview->findChild<MessagesList*>("MessagesList")->chat();
+  ASSERT_EQ(chat.rowCount(), static_cast<int>(std::size(cases)) + 1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(chat.line(static_cast<int>(i) + 1).text, cases[i].shown) << i;
+    EXPECT_EQ(chat.line(static_cast<int>(i) + 1).deleted, cases[i].message.deleted != 0) << i;
+  }
+}
+
 TEST_F(Preview, MarkupInRecordsIsShownAsText) {
   const std::string markup = "<b>bold</b><img src=\"file:///etc/passwd\"><a href=\"x\">link</a>";
   const QString shown = QString::fromStdString(markup);
