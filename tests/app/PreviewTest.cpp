@@ -196,25 +196,26 @@ std::vector<uint8_t> PngOfSize(uint32_t width, uint32_t height, size_t size) {
 }
 
 TEST_F(Preview, AConversationShowsWhatBecameOfEachMessage) {
-  const struct {
-    MessageRecord message;
-    QString shown;
-  } cases[] = {
-      {{.text = "plain"}, QStringLiteral("plain")},
-      {{.deleted = 1, .text = "gone", .deletedDate = "2024-01-02 03:04:05"},
-       QStringLiteral("gone\n(deleted on 2024-01-02 03:04:05)")},
-      {{.fromMe = 1, .unsent = 1}, QStringLiteral("(unsent)")},
-      {{.text = "now", .earlierTexts = {{"d1", "<i>first</i>"}, {"d2", "second"}}},
-       QStringLiteral("now\n(edited: was \"<i>first</i>\" (d1), was \"second\" (d2))")},
-  };
-  std::vector<MessageRecord> messages;
-  for (const auto& c : cases) messages.push_back(c.message);
+  std::vector<MessageRecord> messages(4);
+  std::vector<QString> shown;
+  messages[0].text = "plain";
+  shown.push_back(QStringLiteral("plain"));
+  messages[1].deleted = 1;
+  messages[1].text = "gone";
+  messages[1].deletedDate = "2024-01-02 03:04:05";
+  shown.push_back(QStringLiteral("gone\n(deleted on 2024-01-02 03:04:05)"));
+  messages[2].fromMe = 1;
+  messages[2].unsent = 1;
+  shown.push_back(QStringLiteral("(unsent)"));
+  messages[3].text = "now";
+  messages[3].earlierTexts = {{"d1", "<i>first</i>"}, {"d2", "second"}};
+  shown.push_back(QStringLiteral("now\n(edited: was \"<i>first</i>\" (d1), was \"second\" (d2))"));
   m_preview->showConversation(messages);
   const ChatModel& chat = m_preview->findChild<MessagesList*>("MessagesList")->chat();
-  ASSERT_EQ(chat.rowCount(), static_cast<int>(std::size(cases)) + 1);
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(chat.line(static_cast<int>(i) + 1).text, cases[i].shown) << i;
-    EXPECT_EQ(chat.line(static_cast<int>(i) + 1).deleted, cases[i].message.deleted != 0) << i;
+  ASSERT_EQ(chat.rowCount(), static_cast<int>(messages.size()) + 1);
+  for (size_t i = 0; i < messages.size(); ++i) {
+    EXPECT_EQ(chat.line(static_cast<int>(i) + 1).text, shown[i]) << i;
+    EXPECT_EQ(chat.line(static_cast<int>(i) + 1).deleted, messages[i].deleted != 0) << i;
   }
 }
 
