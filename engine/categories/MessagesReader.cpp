@@ -164,6 +164,7 @@ class MessageDump final : public KnownTableDecoder {
     m_guid = columnIndex("guid", 1);
     m_text = columnIndex("text", 2);
     m_body = columnIndex("attributedBody", 8);
+    m_summary = columnIndex("message_summary_info", -1);
     m_accountGuid = columnIndex("account_guid", 13);
     m_date = columnIndex("date", 15);
     m_dateRead = columnIndex("date_read", 16);
@@ -217,7 +218,8 @@ class MessageDump final : public KnownTableDecoder {
       } else if (deleted && c == m_read) {
         fields.emplace_back(fromMe ? "0" : "1");
       } else {
-        fields.push_back(storedField(*column, c == m_body));
+        // The binary archives as hexadecimal digits: raw, they would break the lines.
+        fields.push_back(storedField(*column, c == m_body || c == m_summary));
       }
     }
     m_file.addLine(fields);
@@ -229,6 +231,7 @@ class MessageDump final : public KnownTableDecoder {
   int32_t m_guid = 1;
   int32_t m_text = 2;
   int32_t m_body = 8;
+  int32_t m_summary = -1;
   int32_t m_accountGuid = 13;
   int32_t m_date = 15;
   int32_t m_dateRead = 16;

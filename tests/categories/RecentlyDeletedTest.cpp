@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 #include "engine/backup/PlistOwner.h"
 #include "engine/categories/MessageSummaryInfo.h"
 #include "engine/categories/MessagesReader.h"
@@ -269,6 +273,29 @@ TEST_F(RecentlyDeletedTest, ADamagedSummaryLeavesTheMessageListedWithoutHistory)
     EXPECT_EQ(messages[0].text, "is");
     EXPECT_EQ(messages[0].unsent, 0);
   }
+}
+
+TEST_F(RecentlyDeletedTest, TheTableDumpWritesTheSummaryAsHexadecimalDigitsOnTheRowsLine) {
+  MessageRow edited = row(1, "now");
+  const MessageEdits edits{
+      kBase + 60, 0, builder::MessageSummaryPlist({{kBase, "was\nthen"}, {kBase + 60, "now"}}, false, 3)};
+  auto all = builder::RealMessageTables(kSystem);
+  all.push_back(builder::RealInsertEditedMessage(kSystem, edited, edits));
+  all.push_back(builder::RealInsertMessage(kSystem, row(2, "plain")));
+  const auto sms = writeDatabase("sms.db", all);
+  ASSERT_EQ(writeMessagesCsv(sms, folder() / "sms.csv", 0), 0);
+  std::ifstream in(folder() / "sms.csv", std::ios::binary);
+  const std::string csv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string hex;
+  for (const uint8_t b : edits.summaryInfo) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", b);
+    hex += pair;
+  }
+  EXPECT_NE(csv.find(hex), std::string::npos);
+  EXPECT_EQ(csv.find("bplist00"), std::string::npos);
+  // One line per row: the archive's bytes hold no line break of their own any more.
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 2);
 }
 
 TEST(MessageSummaryInfo, ReadsEveryEditedPartInIndexOrderAndSkipsWhatItCannotRead) {
