@@ -20,6 +20,7 @@
 #include "app/PreviewPlayers.h"
 #include "engine/ResultCodes.h"
 #include "engine/session/BackupStore.h"
+#include "output/RecordTexts.h"
 
 namespace fq::app {
 namespace {
@@ -45,9 +46,10 @@ QString ReceivedHeader(const std::string& date, const std::string& name, const s
 
 QString SentHeader(const std::string& date) { return QStringLiteral("%1 Me:").arg(FromUtf8(date)); }
 
-// The banner, then one row per message; `sender` gives a received message's name and number.
-template <class Record, class Sender>
-std::vector<ChatLine> ChatLines(const std::vector<Record>& messages, Sender sender) {
+// The banner, then one row per message; `sender` gives a received message's
+// name and number, `textOf` the text a row shows.
+template <class Record, class Sender, class TextOf>
+std::vector<ChatLine> ChatLines(const std::vector<Record>& messages, Sender sender, TextOf textOf) {
   std::vector<ChatLine> lines;
   lines.reserve(messages.size() + 1);
   lines.push_back({ChatLine::Kind::Banner, false, {}, kBanner});
@@ -56,7 +58,7 @@ std::vector<ChatLine> ChatLines(const std::vector<Record>& messages, Sender send
     const auto [name, number] = sender(message);
     lines.push_back({sent ? ChatLine::Kind::Sent : ChatLine::Kind::Received, message.deleted != 0,
                      sent ? SentHeader(message.date) : ReceivedHeader(message.date, name, number),
-                     FromUtf8(message.text)});
+                     FromUtf8(textOf(message))});
   }
   return lines;
 }
@@ -144,16 +146,38 @@ void CPreviewVrtWnd::showLines(std::vector<ChatLine> lines) {
   m_messages->setLines(std::move(lines));
 }
 
+namespace {
+
+// A message's text with what became of it on lines of their own: deleted on,
+// unsent, the earlier texts of an edited one.
+std::string ConversationLineText(const MessageRecord& message) {
+  std::string text = message.text;
+  for (const std::string& note : {MessageStateText(message), MessageEarlierTexts(message)}) {
+    if (note.empty()) continue;
+    if (!text.empty()) text += '\n';
+    text += '(' + note + ')';
+  }
+  return text;
+}
+
+}  // namespace
+
 void CPreviewVrtWnd::showConversation(const std::vector<MessageRecord>& messages) {
-  showLines(ChatLines(messages, [](const MessageRecord& message) {
-    return std::pair<const std::string&, const std::string&>(message.contactName, message.address);
-  }));
+  showLines(ChatLines(
+      messages,
+      [](const MessageRecord& message) {
+        return std::pair<const std::string&, const std::string&>(message.contactName, message.address);
+      },
+      ConversationLineText));
 }
 
 void CPreviewVrtWnd::showWhatsAppChat(const std::vector<WhatsAppMessageRecord>& messages) {
-  showLines(ChatLines(messages, [](const WhatsAppMessageRecord& message) {
-    return std::pair<const std::string&, const std::string&>(message.senderName, message.senderPhone);
-  }));
+  showLines(ChatLines(
+      messages,
+      [](const WhatsAppMessageRecord& message) {
+        return std::pair<const std::string&, const std::string&>(message.senderName, message.senderPhone);
+      },
+      [](const WhatsAppMessageRecord& message) -> const std::string& { return message.text; }));
 }
 
 void CPreviewVrtWnd::showContact(const ContactRecord& contact) {

@@ -195,7 +195,8 @@ int RunRecover(const RecoverOptions& options) {
   }
   // What the scan could not read is repeated here: its 0 is not the phone's.
   for (const auto& [category, status] : results.status) {
-    std::printf("Warning: %s %s: %s\n", std::string(CategoryName(category)).c_str(),
+    std::printf("%s: %s %s: %s\n", status.state == CategoryState::Read ? "Note" : "Warning",
+                std::string(CategoryName(category)).c_str(),
                 std::string(CategoryStateName(status.state)).c_str(), status.reason.c_str());
   }
   for (const auto& [category, files] : results.skipped) {

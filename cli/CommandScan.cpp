@@ -23,7 +23,7 @@ void PrintSummary(const std::string& title, const ScanResults& results, bool ver
   for (const auto& count : CountCategories(results)) {
     std::printf("  %-22s %6zu live %6zu deleted", count.name.c_str(), count.live, count.deleted);
     // A count of a database that was not read whole must not pass for the phone's own.
-    if (count.status.state != CategoryState::Read) {
+    if (count.status.state != CategoryState::Read || !count.status.reason.empty()) {
       std::printf("  (%s: %s)", std::string(CategoryStateName(count.status.state)).c_str(),
                   TerminalText(count.status.reason).c_str());
     }

@@ -100,4 +100,10 @@ JsonRecord& JsonRecord::field(std::string_view name, int64_t number) {
   return *this;
 }
 
+JsonRecord& JsonRecord::jsonField(std::string_view name, std::string_view json) {
+  key(name);
+  m_out += json;
+  return *this;
+}
+
 }  // namespace fq::cli

@@ -12,7 +12,7 @@ namespace fq::cli {
 // become U+FFFD, so damaged names never break the document.
 void AppendJsonString(std::string& out, std::string_view text);
 
-// One flat JSON object, written as its fields are added: {"a": 1, "b": "x"}.
+// One JSON object, written as its fields are added: {"a": 1, "b": "x"}.
 class JsonRecord {
  public:
   explicit JsonRecord(std::string& out) : m_out(out) { m_out.push_back('{'); }
@@ -22,6 +22,8 @@ class JsonRecord {
 
   JsonRecord& field(std::string_view key, std::string_view text);
   JsonRecord& field(std::string_view key, int64_t number);
+  // A value already written as JSON text (an array or object), put in as it is.
+  JsonRecord& jsonField(std::string_view key, std::string_view json);
 
  private:
   void key(std::string_view name);

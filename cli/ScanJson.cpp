@@ -63,6 +63,16 @@ void WriteAppFiles(JsonListWriter& list, const std::map<std::string, std::vector
   }
 }
 
+// The earlier texts of an edited message, oldest first: [{"date": ..., "text": ...}, ...].
+std::string EarlierTextsJson(const std::vector<MessageVersion>& versions) {
+  std::string json = "[";
+  for (const MessageVersion& version : versions) {
+    if (json.size() > 1) json += ", ";
+    JsonRecord(json).field("date", version.date).field("text", version.text);
+  }
+  return json + "]";
+}
+
 void WriteMessages(JsonListWriter& list, const ConversationMap& conversations) {
   for (const auto& [handle, messages] : conversations) {
     for (const auto& m : messages) {
@@ -75,7 +85,10 @@ void WriteMessages(JsonListWriter& list, const ConversationMap& conversations) {
           .field("address", m.address)
           .field("contact_name", m.contactName)
           .field("text", m.text)
-          .field("attachment", m.attachment);
+          .field("attachment", m.attachment)
+          .field("deleted_date", m.deletedDate)
+          .field("unsent", m.unsent)
+          .jsonField("earlier_texts", EarlierTextsJson(m.earlierTexts));
     }
   }
 }

@@ -1,5 +1,6 @@
-// Any bytes as a message's attributedBody archive and as a stored note body
-// (gzip, then protobuf, or protobuf alone): both decoders end cleanly, and
+// Any bytes as a message's attributedBody archive, as its edit history
+// (message_summary_info, a binary property list) and as a stored note body
+// (gzip, then protobuf, or protobuf alone): every decoder ends cleanly, and
 // whatever text they give is clean UTF-8.
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "engine/categories/AttributedBody.h"
+#include "engine/categories/MessageSummaryInfo.h"
 #include "engine/categories/NoteStoreBody.h"
 #include "engine/platform/Text.h"
 
@@ -15,6 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
   const std::string message = fq::TextOfAttributedBody(bytes);
   if (!message.empty() && !fq::IsAcceptedText(message)) std::abort();
+  if (const auto summary = fq::ReadMessageSummaryInfo(bytes)) {
+    for (const fq::MessageVersion& version : summary->earlierTexts) {
+      if (version.text.empty() || !fq::IsAcceptedText(version.text)) std::abort();
+    }
+  }
   // The inflated document is bounded far below the production limit so a
   // run stays fast; the bound itself is what is checked.
   constexpr size_t kLimit = size_t{1} << 20;

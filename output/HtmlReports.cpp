@@ -37,8 +37,10 @@ std::string AttachmentHtml(const PageAttachment& attachment) {
   return html;
 }
 
+// `notes`: lines under the text (what became of the message, its earlier texts).
 std::string Block(bool fromMe, bool deleted, std::string_view date, std::string_view sender,
-                  std::string_view text, const PageAttachment* attachment, bool attachmentIsText) {
+                  std::string_view text, const PageAttachment* attachment, bool attachmentIsText,
+                  std::initializer_list<std::string_view> notes = {}) {
   std::string block = "<div class=\"date\">Date: ";
   block += HtmlEscape(date);
   if (fromMe) {
@@ -58,6 +60,9 @@ std::string Block(bool fromMe, bool deleted, std::string_view date, std::string_
   } else {
     block += HtmlEscape(text);
     if (attachment) block += "<br />" + AttachmentHtml(*attachment);
+  }
+  for (const std::string_view note : notes) {
+    if (!note.empty()) block += "<span class=\"msg_note\">" + HtmlEscape(note) + "</span>";
   }
   block += "</div>\r\n";
   return block;
@@ -130,7 +135,8 @@ std::string NoteRow(const NoteRecord& note) {
 }
 
 std::string MessageBlock(const MessageRecord& m, const PageAttachment* attachment) {
-  return Block(m.fromMe != 0, m.deleted != 0, m.date, MessageSender(m), m.text, attachment, false);
+  return Block(m.fromMe != 0, m.deleted != 0, m.date, MessageSender(m), m.text, attachment, false,
+               {MessageStateText(m), MessageEarlierTexts(m)});
 }
 
 std::string ChatBlock(const WhatsAppMessageRecord& m, const PageAttachment* attachment) {

@@ -72,7 +72,7 @@ std::string BuildIndexPage(const IndexPageInput& in) {
             std::to_string(c.written) + "</td><td class=\"n" + (c.failed ? " warn" : "") + "\">" +
             std::to_string(c.failed) + "</td><td" + (read ? "" : " class=\"warn\"") + ">" +
             HtmlEscape(CategoryStateName(c.status.state)) +
-            (read ? std::string() : ": " + HtmlEscape(c.status.reason)) + "</td></tr>\n";
+            (c.status.reason.empty() ? std::string() : ": " + HtmlEscape(c.status.reason)) + "</td></tr>\n";
   }
   page +=
       "</table></div>\n<p class=\"note\">Live and deleted count what the scan found; written and failed "

@@ -64,6 +64,9 @@ void AppendMessage(std::string& out, const MessageRecord& m) {
   AppendLine(out, m.fromMe ? "To:" : "From:", printedPerson(m));
   AppendLine(out, "Date:", m.date);
   AppendLine(out, "Content:", m.text);
+  if (const std::string state = MessageStateText(m); !state.empty()) AppendLine(out, "State:", state);
+  if (const std::string earlier = MessageEarlierTexts(m); !earlier.empty())
+    AppendLine(out, "Earlier:", earlier);
   out += "</div>\r\n";
 }
 

@@ -23,6 +23,24 @@ std::string MessagePerson(const MessageRecord& m) {
   return IsNamed(m.contactName) ? m.contactName + "(" + m.address + ")" : m.address;
 }
 
+std::string MessageStateText(const MessageRecord& m) {
+  std::string state;
+  if (!m.deletedDate.empty()) state = "deleted on " + m.deletedDate;
+  if (m.unsent != 0) state += state.empty() ? "unsent" : ", unsent";
+  return state;
+}
+
+std::string MessageEarlierTexts(const MessageRecord& m) {
+  std::string text;
+  for (const MessageVersion& version : m.earlierTexts) {
+    text += text.empty() ? "edited: was \"" : ", was \"";
+    text += version.text;
+    text += '"';
+    if (!version.date.empty()) text += " (" + version.date + ")";
+  }
+  return text;
+}
+
 std::string ChatSender(const WhatsAppMessageRecord& m) {
   return IsNamed(m.senderName) ? m.senderName : m.senderPhone;
 }

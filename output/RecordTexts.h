@@ -14,6 +14,13 @@ namespace fq {
 std::string MessageSender(const MessageRecord& message);
 // "name(address)" when the name is neither empty nor "Unknown", else the address.
 std::string MessagePerson(const MessageRecord& message);
+// What happened to a message since it was written, as the lists show it under
+// its text: "deleted on <date>" (in Recently Deleted), "unsent", or both
+// joined by ", "; empty for neither.
+std::string MessageStateText(const MessageRecord& message);
+// The texts an edited message had, oldest first, each with its date:
+// edited: was "<text>" (<date>), was "<text>" (<date>); empty when never edited.
+std::string MessageEarlierTexts(const MessageRecord& message);
 
 // The sender name, or the sender phone when the name is empty or "Unknown".
 std::string ChatSender(const WhatsAppMessageRecord& message);

@@ -54,7 +54,16 @@ std::string CsvField(std::string_view value) {
 
 std::string ConversationText(const std::vector<MessageRecord>& messages) {
   std::string out;
-  for (const auto& m : messages) AppendBlock(out, m.fromMe != 0, MessagePerson(m), m.date, m.text);
+  for (const auto& m : messages) {
+    AppendLine(out, m.fromMe != 0 ? "To" : "From", MessagePerson(m));
+    AppendLine(out, "Data", m.date);
+    AppendLine(out, "Content", m.text);
+    // Lines only a deleted, unsent or edited message has: other blocks stay as they were.
+    if (const std::string state = MessageStateText(m); !state.empty()) AppendLine(out, "State", state);
+    if (const std::string earlier = MessageEarlierTexts(m); !earlier.empty())
+      AppendLine(out, "Earlier", earlier);
+    out += '\n';
+  }
   return out;
 }
 

@@ -1,18 +1,12 @@
 #include "engine/backup/BinaryInfoPlist.h"
 
-#include <plist/plist.h>
-
 #include <cstring>
 #include <ctime>
-#include <memory>
+
+#include "engine/backup/PlistOwner.h"
 
 namespace fq {
 namespace {
-
-struct PlistFree {
-  void operator()(plist_t node) const { plist_free(node); }
-};
-using PlistOwner = std::unique_ptr<std::remove_pointer_t<plist_t>, PlistFree>;
 
 std::optional<std::string> StringValue(plist_t dict, const char* key) {
   plist_t node = plist_dict_get_item(dict, key);

@@ -1,6 +1,7 @@
 // Decoders of the messages database: message, handle, attachment and the
 // message-attachment links.
 #include "engine/categories/AttributedBody.h"
+#include "engine/categories/RecoverableMessages.h"
 #include "engine/categories/SchemaColumns.h"
 #include "engine/categories/TableDecoders.h"
 #include "engine/sqlite/AppleTime.h"
@@ -13,7 +14,8 @@ namespace {
 class MessageDecoder final : public KnownTableDecoder {
  public:
   // `attributedBodyColumn`: where the table keeps attributedBody, -1 when it has none.
-  explicit MessageDecoder(std::vector<MessageRecord>& out) : KnownTableDecoder("message"), m_out(out) {}
+  MessageDecoder(std::vector<MessageRecord>& out, std::vector<std::string>* guids)
+      : KnownTableDecoder("message"), m_out(out), m_guids(guids) {}
 
   void mapColumns() override {
     m_guid = identityColumn();
@@ -22,10 +24,15 @@ class MessageDecoder final : public KnownTableDecoder {
     m_date = columnIndex("date", 15);
     m_fromMe = columnIndex("is_from_me", 21);
     m_attributedBody = columnIndex("attributedBody", -1);
+    m_retracted = columnIndex("date_retracted", -1);
+    m_summary = columnIndex("message_summary_info", -1);
   }
 
   void visit(SqliteFileReader& reader, const TableRow& row) override {
     if (isEarlierVersion(row, m_guid)) return;
+    if (m_guids != nullptr && isTextColumn(row.column(m_guid))) {
+      m_guids->emplace_back(columnText(row.column(m_guid)));
+    }
     MessageRecord m;
     m.deleted = row.deleted;
     if (!row.carved) {
@@ -47,18 +54,23 @@ class MessageDecoder final : public KnownTableDecoder {
     if (!readText(row.column(m_text), m.text)) return;
     // Since iOS 16 many rows keep their text only in the attributed-string archive.
     if (m.text.empty()) m.text = TextOfAttributedBodyColumn(row.column(m_attributedBody));
-    if (m.text.empty()) return;
+    ApplyMessageEdits(row.column(m_summary), row.column(m_retracted), m);
+    // An unsent message may keep no text at all; one found in free space must.
+    if (m.text.empty() && (m.unsent == 0 || row.deleted != 0)) return;
     m_out.push_back(std::move(m));
   }
 
  private:
   std::vector<MessageRecord>& m_out;
+  std::vector<std::string>* m_guids;
   int32_t m_guid = -1;
   int32_t m_text = 2;
   int32_t m_handle = 5;
   int32_t m_date = 15;
   int32_t m_fromMe = 21;
   int32_t m_attributedBody = -1;
+  int32_t m_retracted = -1;
+  int32_t m_summary = -1;
 };
 
 class HandleDecoder final : public KnownTableDecoder {
@@ -122,7 +134,15 @@ class AttachmentJoinDecoder final : public KnownTableDecoder {
 }  // namespace
 
 int32_t DecodeMessageTable(SqliteFileReader& reader, std::vector<MessageRecord>& out) {
-  return RunDecoder<MessageDecoder>(reader, out);
+  MessageDecoder decoder(out, nullptr);
+  decoder.readSchema(reader);
+  return ReadTable(reader, decoder.tableName(), decoder);
+}
+int32_t DecodeMessageTableWithGuids(SqliteFileReader& reader, std::vector<MessageRecord>& out,
+                                    std::vector<std::string>& guids) {
+  MessageDecoder decoder(out, &guids);
+  decoder.readSchema(reader);
+  return ReadTable(reader, decoder.tableName(), decoder);
 }
 int32_t DecodeHandleTable(SqliteFileReader& reader, std::vector<HandleRecord>& out) {
   return RunDecoder<HandleDecoder>(reader, out);

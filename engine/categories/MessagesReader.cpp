@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/ResultCodes.h"
@@ -13,6 +15,7 @@
 #include "engine/categories/DumpLine.h"
 #include "engine/categories/FirstEraConversations.h"
 #include "engine/categories/OpenResult.h"
+#include "engine/categories/RecoverableMessages.h"
 #include "engine/categories/RowIdIndex.h"
 #include "engine/categories/TableDecoders.h"
 #include "engine/sqlite/AppleTime.h"
@@ -29,6 +32,9 @@ struct MessageTables {
   std::vector<MessagePieceRecord> pieces;  // the first iPhones' message parts
   std::vector<ContactRecord> contacts;
   bool firstEra = false;
+  std::vector<std::string> guids;  // of every message row read
+  std::vector<RecoverableMessageLink> recoverable;
+  std::vector<std::string> deletedGuids;
 };
 
 // Reads every table, reporting after each: 0, or the first nonzero answer of
@@ -46,7 +52,7 @@ int32_t readTables(SqliteFileReader& reader, const DatabaseFile& addressBookPath
   if (t.firstEra) {
     DecodeFirstEraMessageTable(reader, t.messages);
   } else {
-    DecodeMessageTable(reader, t.messages);
+    DecodeMessageTableWithGuids(reader, t.messages, t.guids);
   }
   if (const int32_t answer = stage(5); answer != 0) return answer;
   highestRowId = reader.highestMessageRowId();
@@ -62,14 +68,51 @@ int32_t readTables(SqliteFileReader& reader, const DatabaseFile& addressBookPath
     DecodeAttachmentTable(reader, t.attachments);
   }
   if (const int32_t answer = stage(3); answer != 0) return answer;
-  if (!t.firstEra) DecodeAttachmentJoinTable(reader, t.links);
+  if (!t.firstEra) {
+    DecodeAttachmentJoinTable(reader, t.links);
+    // Tables of iOS 16 and later; older databases have none and add nothing.
+    DecodeRecoverableMessageJoinTable(reader, t.recoverable);
+    DecodeDeletedMessageGuids(reader, "deleted_messages", t.deletedGuids);
+    DecodeDeletedMessageGuids(reader, "sync_deleted_messages", t.deletedGuids);
+  }
   if (const int32_t answer = stage(2); answer != 0) return answer;
   addressBookError = ReaderOpenResult(reader.open(addressBookPath));
   if (addressBookError == kOk) DecodeAddressBook(reader, PhoneText::Searched, t.contacts);
   return stage(1);
 }
 
+// A message still in the table but linked from Recently Deleted is deleted,
+// as of the link's date. Only live links count: a link in free space is a
+// message taken back out (restored, or purged with its row).
+void markRecentlyDeleted(MessageTables& t) {
+  std::unordered_map<int32_t, const RecoverableMessageLink*> linkOf;
+  for (const RecoverableMessageLink& link : t.recoverable) {
+    if (link.deleted == 0) linkOf.emplace(link.messageRowId, &link);
+  }
+  if (linkOf.empty()) return;
+  for (MessageRecord& m : t.messages) {
+    if (m.rowId == 0 || m.deleted != 0) continue;
+    if (const auto found = linkOf.find(m.rowId); found != linkOf.end()) {
+      m.deleted = 1;
+      m.deletedDate = found->second->deleteDate;
+    }
+  }
+}
+
+// The listed guids no message row (live or carved) has: deleted for good with nothing left.
+int64_t countPurged(const MessageTables& t) {
+  if (t.deletedGuids.empty()) return 0;
+  const std::unordered_set<std::string_view> rows(t.guids.begin(), t.guids.end());
+  std::unordered_set<std::string_view> counted;
+  int64_t purged = 0;
+  for (const std::string& guid : t.deletedGuids) {
+    if (rows.count(guid) == 0 && counted.insert(guid).second) ++purged;
+  }
+  return purged;
+}
+
 void joinAndFile(MessageTables& t, ConversationMap& conversations) {
+  markRecentlyDeleted(t);
   const auto linkOf = FirstByRowId(t.links, [](const AttachmentLink& l) { return l.attachmentRowId; });
   for (AttachmentRecord& attachment : t.attachments) {
     if (attachment.rowId == 0) continue;
@@ -142,6 +185,7 @@ class MessageDump final : public KnownTableDecoder {
     m_guid = columnIndex("guid", 1);
     m_text = columnIndex("text", 2);
     m_body = columnIndex("attributedBody", 8);
+    m_summary = columnIndex("message_summary_info", -1);
     m_accountGuid = columnIndex("account_guid", 13);
     m_date = columnIndex("date", 15);
     m_dateRead = columnIndex("date_read", 16);
@@ -199,7 +243,8 @@ class MessageDump final : public KnownTableDecoder {
       } else if (deleted && c == m_read) {
         fields.emplace_back(fromMe ? "0" : "1");
       } else {
-        fields.push_back(storedField(*column, c == m_body));
+        // The binary archives as hexadecimal digits: raw, they would break the lines.
+        fields.push_back(storedField(*column, c == m_body || c == m_summary));
       }
     }
     m_file.addLine(fields);
@@ -211,6 +256,7 @@ class MessageDump final : public KnownTableDecoder {
   int32_t m_guid = 1;
   int32_t m_text = 2;
   int32_t m_body = 8;
+  int32_t m_summary = -1;
   int32_t m_accountGuid = 13;
   int32_t m_date = 15;
   int32_t m_dateRead = 16;
@@ -226,6 +272,14 @@ class MessageDump final : public KnownTableDecoder {
 
 int32_t readMessages(const DatabaseFile& messagePath, const DatabaseFile& addressBookPath, bool newerThan11,
                      const ProgressState& progress, ConversationMap& conversations, int64_t& highestRowId) {
+  MessagesFindings findings;
+  return readMessages(messagePath, addressBookPath, newerThan11, progress, conversations, highestRowId,
+                      findings);
+}
+
+int32_t readMessages(const DatabaseFile& messagePath, const DatabaseFile& addressBookPath, bool newerThan11,
+                     const ProgressState& progress, ConversationMap& conversations, int64_t& highestRowId,
+                     MessagesFindings& findings) {
   int32_t result = kOk;
   {
     SqliteFileReader reader;
@@ -241,6 +295,7 @@ int32_t readMessages(const DatabaseFile& messagePath, const DatabaseFile& addres
           FileFirstEraMessages(tables.messages, tables.pieces, tables.attachments, tables.contacts,
                                conversations);
         } else {
+          findings.purgedMessages = countPurged(tables);
           joinAndFile(tables, conversations);
         }
         result = addressBookError;

@@ -20,6 +20,19 @@ namespace fq {
 int32_t readMessages(const DatabaseFile& messagePath, const DatabaseFile& addressBookPath, bool newerThan11,
                      const ProgressState& progress, ConversationMap& conversations, int64_t& highestRowId);
 
+// What the message database tells beyond its messages.
+struct MessagesFindings {
+  // Guids the phone lists as deleted for good (deleted_messages,
+  // sync_deleted_messages) whose row is nowhere, live or in free space.
+  int64_t purgedMessages = 0;
+  bool operator==(const MessagesFindings&) const = default;
+};
+
+// The same, with what was found beside the messages stored into `findings`.
+int32_t readMessages(const DatabaseFile& messagePath, const DatabaseFile& addressBookPath, bool newerThan11,
+                     const ProgressState& progress, ConversationMap& conversations, int64_t& highestRowId,
+                     MessagesFindings& findings);
+
 // Appends one line per decodable message row to `csvPath`, every stored value
 // written (64-bit dates included); rows without a row id continue from
 // `highestRowId` (the value readMessages stored). Old copies of rewritten rows

@@ -5,6 +5,7 @@
 // deleted flag 0 and everything found in free space with 1. Returns 0, or the
 // page-read error that ended the free-page step (records so far are kept).
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/records/AddressBookRecords.h"
@@ -18,6 +19,9 @@
 namespace fq {
 
 int32_t DecodeMessageTable(SqliteFileReader& reader, std::vector<MessageRecord>& out);
+// The same; `guids` gets the guid of every message row read, kept or not.
+int32_t DecodeMessageTableWithGuids(SqliteFileReader& reader, std::vector<MessageRecord>& out,
+                                    std::vector<std::string>& guids);
 int32_t DecodeHandleTable(SqliteFileReader& reader, std::vector<HandleRecord>& out);
 int32_t DecodeAttachmentTable(SqliteFileReader& reader, std::vector<AttachmentRecord>& out);
 int32_t DecodeAttachmentJoinTable(SqliteFileReader& reader, std::vector<AttachmentLink>& out);

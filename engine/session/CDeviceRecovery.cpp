@@ -141,10 +141,12 @@ int32_t CDeviceRecovery::FinishReaderStep(int32_t readerResult, int32_t points) 
 }
 
 int32_t CDeviceRecovery::ScanMessages(ConversationMap& conversations) {
+  MessagesFindings findings;
   const int32_t result = readMessages(DatabaseCopy("sms"), DatabaseCopy("AddressBook"), newerThan11(),
-                                      m_progress, conversations, highestMessageRowId);
+                                      m_progress, conversations, highestMessageRowId, findings);
   m_status[ScanCategory::Messages] =
       StatusOfDatabaseRead(DatabaseCopy("sms"), "message database (sms.db)", result);
+  AddPurgedMessages(m_status[ScanCategory::Messages], findings.purgedMessages);
   return FinishReaderStep(result, m_progress.step / 2);
 }
 

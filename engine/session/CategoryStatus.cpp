@@ -47,6 +47,14 @@ CategoryStatus StatusOfDatabaseRead(const DatabaseFile& database, std::string_vi
   return {};
 }
 
+void AddPurgedMessages(CategoryStatus& status, int64_t count) {
+  if (count <= 0) return;
+  const std::string note =
+      std::to_string(count) + (count == 1 ? " message" : " messages") + " deleted for good: no text left";
+  // A damaged or unreadable database keeps its reason first.
+  status.reason = status.reason.empty() ? note : status.reason + "; " + note;
+}
+
 CategoryStatus NotesStatus(const DatabaseFile& legacy, const DatabaseFile& noteStore, int32_t result) {
   std::error_code ec;
   if (!noteStore.path.empty() && std::filesystem::exists(noteStore.path, ec)) {

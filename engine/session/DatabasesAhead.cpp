@@ -19,9 +19,11 @@ constexpr std::string_view kMessagesName = "message database (sms.db)";
 int32_t ReadMessagesDatabase(const DatabaseFile& database, const DatabaseFile& addressBook, bool newerThan11,
                              const ProgressState& progress, ConversationMap& conversations,
                              int64_t& highestRowId, CategoryStatus& status) {
+  MessagesFindings findings;
   const int32_t result =
-      readMessages(database, addressBook, newerThan11, progress, conversations, highestRowId);
+      readMessages(database, addressBook, newerThan11, progress, conversations, highestRowId, findings);
   status = StatusOfDatabaseRead(database, kMessagesName, result);
+  AddPurgedMessages(status, findings.purgedMessages);
   return result;
 }
 

@@ -205,7 +205,8 @@ void ScanSession::RecordStatus() {
        {ScanCategory::Messages, ScanCategory::Contacts, ScanCategory::CallHistory, ScanCategory::Notes,
         ScanCategory::WhatsApp}) {
     CategoryStatus status = m_recovery->DatabaseStatus(category);
-    if (status.state == CategoryState::Read) {
+    // A database read whole is listed only with a note on what it held.
+    if (status.state == CategoryState::Read && status.reason.empty()) {
       m_results.status.erase(category);
     } else {
       m_results.status[category] = std::move(status);

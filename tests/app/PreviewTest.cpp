@@ -195,13 +195,38 @@ std::vector<uint8_t> PngOfSize(uint32_t width, uint32_t height, size_t size) {
   return png;
 }
 
+TEST_F(Preview, AConversationShowsWhatBecameOfEachMessage) {
+  std::vector<MessageRecord> messages(4);
+  std::vector<QString> shown;
+  messages[0].text = "plain";
+  shown.push_back(QStringLiteral("plain"));
+  messages[1].deleted = 1;
+  messages[1].text = "gone";
+  messages[1].deletedDate = "2024-01-02 03:04:05";
+  shown.push_back(QStringLiteral("gone\n(deleted on 2024-01-02 03:04:05)"));
+  messages[2].fromMe = 1;
+  messages[2].unsent = 1;
+  shown.push_back(QStringLiteral("(unsent)"));
+  messages[3].text = "now";
+  messages[3].earlierTexts = {{"d1", "<i>first</i>"}, {"d2", "second"}};
+  shown.push_back(QStringLiteral("now\n(edited: was \"<i>first</i>\" (d1), was \"second\" (d2))"));
+  m_preview->showConversation(messages);
+  const ChatModel& chat = m_preview->findChild<MessagesList*>("MessagesList")->chat();
+  ASSERT_EQ(chat.rowCount(), static_cast<int>(messages.size()) + 1);
+  for (size_t i = 0; i < messages.size(); ++i) {
+    EXPECT_EQ(chat.line(static_cast<int>(i) + 1).text, shown[i]) << i;
+    EXPECT_EQ(chat.line(static_cast<int>(i) + 1).deleted, messages[i].deleted != 0) << i;
+  }
+}
+
 TEST_F(Preview, MarkupInRecordsIsShownAsText) {
   const std::string markup = "<b>bold</b><img src=\"file:///etc/passwd\"><a href=\"x\">link</a>";
   const QString shown = QString::fromStdString(markup);
 
-  m_preview->showConversation({{0, 0, 1, 1, "2020-01-02 03:04:05", "+15550001", "", markup, ""},
-                               {1, 1, 0, 1, "2020-01-02 03:05:00", "+15550001", "Ann", "sent & deleted", ""},
-                               {0, 0, 3, 1, "2020-01-02 03:06:00", "+15550001", "Ann", "named", ""}});
+  m_preview->showConversation(
+      {{0, 0, 1, 1, "2020-01-02 03:04:05", "+15550001", "", markup, "", "", 0, {}},
+       {1, 1, 0, 1, "2020-01-02 03:05:00", "+15550001", "Ann", "sent & deleted", "", "", 0, {}},
+       {0, 0, 3, 1, "2020-01-02 03:06:00", "+15550001", "Ann", "named", "", "", 0, {}}});
   auto* list = m_preview->findChild<MessagesList*>("MessagesList");
   ASSERT_EQ(m_preview->currentPage(), list);
   const ChatModel& chat = list->chat();

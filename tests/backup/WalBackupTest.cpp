@@ -25,6 +25,7 @@
 #include "tests/support/TempFolder.h"
 #include "tools/backupbuilder/BackupBuilder.h"
 #include "tools/backupbuilder/DemoBackup.h"
+#include "tools/backupbuilder/RealPhoneLayouts.h"
 #include "tools/bigbackup/BigBackup.h"
 #include "tools/decrypt/BackupDecryptor.h"
 
@@ -148,9 +149,18 @@ TEST_P(WalDemoBackup, KeepsRowsThatOnlyTheLogHoldsOrDeletes) {
   const std::set<int64_t> withLog = LiveRowIds(DatabaseFile(sms->file, sms->log), "message");
   const std::set<int64_t> alone = LiveRowIds(DatabaseFile(sms->file, {}), "message");
   // 11 and 13 were written after the checkpoint; 10 was deleted after it, 12
-  // written and deleted after it.
-  EXPECT_EQ(withLog, (std::set<int64_t>{1, 2, 3, 5, 6, 9, 11, 13}));
-  EXPECT_EQ(alone, (std::set<int64_t>{1, 2, 3, 5, 6, 9, 10}));
+  // written and deleted after it. Since iOS 16 the rows of a message in
+  // Recently Deleted, an edited and an unsent one (101 to 103) are in the file.
+  std::set<int64_t> expectedWithLog = {1, 2, 3, 5, 6, 9, 11, 13};
+  std::set<int64_t> expectedAlone = {1, 2, 3, 5, 6, 9, 10};
+  if (GetParam().system && builder::HasRecentlyDeleted(*GetParam().system)) {
+    for (const int64_t rowId : {101, 102, 103}) {
+      expectedWithLog.insert(rowId);
+      expectedAlone.insert(rowId);
+    }
+  }
+  EXPECT_EQ(withLog, expectedWithLog);
+  EXPECT_EQ(alone, expectedAlone);
   const std::string doorCode = "New door code is 2580";
   EXPECT_FALSE(Contains(ReadAll(sms->file), doorCode));
   EXPECT_TRUE(OlderFrameHolds(DatabaseFile(sms->file, sms->log), doorCode));

@@ -128,10 +128,11 @@ TEST_F(Decoders, MessageRowsKeepHandleOneAndDropEmptyTexts) {
   std::vector<MessageRecord> records;
   ASSERT_EQ(DecodeMessageTable(reader, records), 0);
   ASSERT_EQ(records.size(), 4u);
-  EXPECT_EQ(records[0], (MessageRecord{0, 1, 1, 1, "2016-11-05 00:53:20", "", "", "hello", ""}));
-  EXPECT_EQ(records[1], (MessageRecord{0, 0, 3, 7, "2001-01-01 00:00:00", "", "", "bye", ""}));
-  EXPECT_EQ(records[2], (MessageRecord{0, 0, 5, 300, "2016-11-05 00:58:20", "", "", "last", ""}));
-  EXPECT_EQ(records[3], (MessageRecord{1, 1, 0, 1, "2016-11-05 00:56:40", "", "", "gone but not lost", ""}));
+  EXPECT_EQ(records[0], (MessageRecord{0, 1, 1, 1, "2016-11-05 00:53:20", "", "", "hello", "", "", 0, {}}));
+  EXPECT_EQ(records[1], (MessageRecord{0, 0, 3, 7, "2001-01-01 00:00:00", "", "", "bye", "", "", 0, {}}));
+  EXPECT_EQ(records[2], (MessageRecord{0, 0, 5, 300, "2016-11-05 00:58:20", "", "", "last", "", "", 0, {}}));
+  EXPECT_EQ(records[3],
+            (MessageRecord{1, 1, 0, 1, "2016-11-05 00:56:40", "", "", "gone but not lost", "", "", 0, {}}));
   EXPECT_EQ(reader.highestMessageRowId(), 5);
   EXPECT_EQ(reader.messageColumnCount(), 38);
 }

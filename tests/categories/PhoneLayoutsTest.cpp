@@ -23,6 +23,7 @@
 #include "tests/support/TempFolder.h"
 #include "tools/backupbuilder/DemoBackup.h"
 #include "tools/backupbuilder/NoteStoreLayout.h"
+#include "tools/backupbuilder/RealPhoneLayouts.h"
 
 namespace fq::test {
 namespace {
@@ -130,11 +131,13 @@ class PhoneLayoutsTest : public ::testing::TestWithParam<LayoutCase> {
 TEST_P(PhoneLayoutsTest, MessagesListTextDateDirectionAddressAndContact) {
   ConversationMap conversations;
   int64_t highest = 0;
+  MessagesFindings findings;
   ASSERT_EQ(readMessages(stored(wellknown::kSms), stored(wellknown::kAddressBook), newerThan11(),
-                         ProgressState{}, conversations, highest),
+                         ProgressState{}, conversations, highest, findings),
             0);
   Lines lines;
   std::map<std::string, int32_t> conversationOf;
+  Lines changed;  // what became of the messages a person deleted, edited or unsent
   for (const auto& [handle, messages] : conversations) {
     for (const MessageRecord& m : messages) {
       lines.push_back(join(
@@ -145,9 +148,32 @@ TEST_P(PhoneLayoutsTest, MessagesListTextDateDirectionAddressAndContact) {
       if (m.text.starts_with("Perfect.")) {
         EXPECT_NE(m.attachment, "");
       }
+      if (m.deletedDate.empty() && m.unsent == 0 && m.earlierTexts.empty()) continue;
+      std::string line = m.text + "|" + m.deletedDate + "|" + std::to_string(m.unsent);
+      for (const MessageVersion& v : m.earlierTexts) line += "|" + v.date + "|" + v.text;
+      changed.push_back(line);
     }
   }
-  EXPECT_EQ(sorted(lines), kMessages);
+  if (!GetParam().system || !builder::HasRecentlyDeleted(*GetParam().system)) {
+    EXPECT_EQ(sorted(lines), kMessages);
+    EXPECT_EQ(changed, Lines{});
+    EXPECT_EQ(findings.purgedMessages, 0);
+    return;
+  }
+  // Since iOS 16: one message in Recently Deleted, one edited twice, one
+  // unsent, and one deleted for good of which only the guid is left.
+  Lines expected = kMessages;
+  expected.push_back(
+      "1|0|2019-03-10 19:00:00|+15550109876|Sam Ortiz|Please don't tell anyone about the job offer yet.");
+  expected.push_back("0|1|2019-03-04 19:00:00|+15550104477|Mia Chen|Dinner for five at 8:30?");
+  expected.push_back("0|1|2019-03-07 09:00:00|+15550107711|Jordan Blake|");
+  EXPECT_EQ(sorted(lines), sorted(expected));
+  EXPECT_EQ(sorted(changed),
+            sorted({"Please don't tell anyone about the job offer yet.|2019-03-10 20:00:00|0",
+                    "Dinner for five at 8:30?||0|2019-03-04 19:00:00|Dinner for four at 8?|"
+                    "2019-03-04 19:01:00|Dinner for five at 8?",
+                    "||1"}));
+  EXPECT_EQ(findings.purgedMessages, 1);
 }
 
 TEST_P(PhoneLayoutsTest, ContactsListNameAndTheShownNumber) {

@@ -41,9 +41,23 @@ WrittenReport WriteReport(const std::string& source, const std::vector<EventReco
 ScanResults SampleResults() {
   ScanResults r;
   r.cameraRoll.push_back({1234, "IMG_0001.JPG", "/b/12/12ab"});
-  r.conversations[7].push_back({0, 1, 70, 7, "2019-01-01 10:00:00", "+1555", "Ann", "later handle", ""});
-  r.conversations[2].push_back({0, 0, 20, 2, "2019-01-01 09:00:00", "+1444", "", "first", "a.jpg"});
-  r.conversations[2].push_back({1, 0, 0, 2, "2019-01-01 09:30:00", "+1444", "", "carved", ""});
+  r.conversations[7].push_back(
+      {0,
+       1,
+       70,
+       7,
+       "2019-01-01 10:00:00",
+       "+1555",
+       "Ann",
+       "later handle",
+       "",
+       "",
+       1,
+       {{"2019-01-01 09:58:00", "first \"try\""}, {"2019-01-01 09:59:00", "second"}}});
+  r.conversations[2].push_back(
+      {0, 0, 20, 2, "2019-01-01 09:00:00", "+1444", "", "first", "a.jpg", "", 0, {}});
+  r.conversations[2].push_back(
+      {1, 0, 0, 2, "2019-01-01 09:30:00", "+1444", "", "carved", "", "2019-01-02 00:00:00", 0, {}});
   r.messageAttachments.push_back({0, 99, "photo.JPG", "/b/aa/aabb"});
   r.contacts.push_back({1, "a@b.c", "Main St", "", "", "555\n556", "ACME", "Ann"});
   r.calls.push_back({0, 1, 0, "2019-01-02 08:00:00", "+1555", "Ann"});
@@ -81,7 +95,16 @@ TEST(ScanJson, HasTheAgreedShapeOfEveryCategory) {
   EXPECT_EQ(c["Messages"][2]["handle_row_id"], 7);
   EXPECT_EQ(KeysOf(c["Messages"][0]),
             (std::vector<std::string>{"deleted", "from_me", "row_id", "handle_row_id", "date", "address",
-                                      "contact_name", "text", "attachment"}));
+                                      "contact_name", "text", "attachment", "deleted_date", "unsent",
+                                      "earlier_texts"}));
+  // What became of a message: its delete date, unsent, its earlier texts in order with their dates.
+  EXPECT_EQ(c["Messages"][0]["deleted_date"], "");
+  EXPECT_EQ(c["Messages"][0]["earlier_texts"], Json::array());
+  EXPECT_EQ(c["Messages"][1]["deleted_date"], "2019-01-02 00:00:00");
+  EXPECT_EQ(c["Messages"][2]["unsent"], 1);
+  EXPECT_EQ(c["Messages"][2]["earlier_texts"],
+            Json::parse(R"([{"date": "2019-01-01 09:58:00", "text": "first \"try\""},
+                            {"date": "2019-01-01 09:59:00", "text": "second"}])"));
   EXPECT_EQ(c["Contacts"][0],
             Json::parse(R"({"deleted": 1, "name": "Ann", "phone": "555\n556", "email": "a@b.c",
       "address": "Main St", "social": "", "url": "", "company": "ACME"})"));

@@ -88,6 +88,38 @@ TEST(HtmlRows, MessageBlocks) {
             "<div class=\"del_send_msg\">" +
                 kHostileEscaped + "</div>\r\n");
 
+  // What became of a message goes under its text, escaped, one line each.
+  struct Case {
+    const char* name;
+    MessageRecord message;
+    std::string bubble;
+  };
+  const Case cases[] = {
+      {"in Recently Deleted",
+       {.deleted = 1, .text = "gone", .deletedDate = "2024-05-07 00:00:00"},
+       "<div class=\"del_recv_msg\">gone<span class=\"msg_note\">deleted on 2024-05-07 "
+       "00:00:00</span></div>\r\n"},
+      {"unsent, nothing left",
+       {.fromMe = 1, .unsent = 1},
+       "<div class=\"send_msg\"><span class=\"msg_note\">unsent</span></div>\r\n"},
+      {"edited twice, deleted and unsent",
+       {.deleted = 1,
+        .text = "now",
+        .deletedDate = "d3",
+        .unsent = 1,
+        .earlierTexts = {{"d1", "<b>first</b>"}, {"", "second"}}},
+       "<div class=\"del_recv_msg\">now<span class=\"msg_note\">deleted on d3, unsent</span>"
+       "<span class=\"msg_note\">edited: was &quot;&lt;b&gt;first&lt;/b&gt;&quot; (d1), was "
+       "&quot;second&quot;"
+       "</span></div>\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string block = MessageBlock(c.message);
+    ASSERT_NE(block.find("</div>\r\n"), std::string::npos);
+    EXPECT_EQ(block.substr(block.find("</div>\r\n") + 8), c.bubble);
+  }
+
   WhatsAppMessageRecord w{
       .fromMe = 0, .date = "2024-05-06 07:08:09", .senderName = "", .text = "hi", .senderPhone = "15550111"};
   EXPECT_EQ(ChatBlock(w),

@@ -106,6 +106,25 @@ TEST_F(PrintPage, DeletedFilterSelectionAndCancel) {
   EXPECT_EQ(content, "kept");
 }
 
+TEST_F(PrintPage, RecentlyDeletedAndEditedMessagesPrintWhatBecameOfThem) {
+  r.conversations[4].push_back(MessageRecord{.deleted = 1,
+                                             .handleRowId = 4,
+                                             .date = "d3",
+                                             .address = "+4",
+                                             .text = "z",
+                                             .deletedDate = "d4",
+                                             .earlierTexts = {{"d2", "<was>"}}});
+  CStatisticsObj fresh;
+  SelectForRecovery(r, noApps, noApps, {}, fresh);
+  std::string content;
+  // Deleted on the phone: it prints under the deleted filter, as carved messages do.
+  ASSERT_EQ(BuildPrintContent(ItemKind::Messages, true, r, fresh, {}, content), kOk);
+  EXPECT_EQ(content,
+            "<div>\r\n<p><span>From:</span>+4</p>\r\n<p><span>Date:</span>d3</p>\r\n"
+            "<p><span>Content:</span>z</p>\r\n<p><span>State:</span>deleted on d4</p>\r\n"
+            "<p><span>Earlier:</span>edited: was &quot;&lt;was&gt;&quot; (d2)</p>\r\n</div>\r\n");
+}
+
 TEST(PrintPageCategories, OnlyTheRecordCategoriesPrint) {
   const std::set<ItemKind> printable = {ItemKind::Messages, ItemKind::Contacts, ItemKind::CallHistory,
                                         ItemKind::Notes, ItemKind::WhatsApp};

@@ -37,6 +37,29 @@ TEST(TextFiles, ConversationTextIsByteExact) {
                                  "   Content: two\r\nlines\r\n"
                                  "\r\n");
 
+  // A deleted, unsent or edited message gets a line for each, after its content.
+  const std::vector<MessageRecord> changed = {
+      {.fromMe = 0,
+       .date = "d2",
+       .address = "+1",
+       .text = "now",
+       .deletedDate = "d3",
+       .earlierTexts = {{"d0", "first"}, {"d1", "second"}}},
+      {.fromMe = 1, .date = "d4", .address = "+1", .unsent = 1},
+  };
+  EXPECT_EQ(ConversationText(changed),
+            "      From: +1\n"
+            "      Data: d2\n"
+            "   Content: now\n"
+            "     State: deleted on d3\n"
+            "   Earlier: edited: was \"first\" (d0), was \"second\" (d1)\n"
+            "\n"
+            "        To: +1\n"
+            "      Data: d4\n"
+            "   Content: \n"
+            "     State: unsent\n"
+            "\n");
+
   ASSERT_EQ(WriteConversationText(dir.path() / "missing.txt", nullptr), 0);
   EXPECT_EQ(ReadBytes(dir.path() / "missing.txt"), kBom);
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tools/backupbuilder/AttributedBodyArchive.h"
+#include "tools/backupbuilder/MessageSummaryArchive.h"
 #include "tools/backupbuilder/NoteStoreDatabase.h"
 #include "tools/backupbuilder/PhoneDatabases.h"
 #include "tools/backupbuilder/RealPhoneLayouts.h"
@@ -23,6 +25,59 @@ std::string guid(int n) {
   char text[40];
   std::snprintf(text, sizeof text, "6F1C2A9E-41B7-4D0A-9C3E-%012X", n);
   return text;
+}
+
+// What iOS 16 and later keep of messages a person deleted or changed: one in
+// Recently Deleted (its row kept, its chat link moved to the recoverable
+// join), one edited twice, one unsent, and the guid of one deleted for good
+// whose row is gone. Row ids from 101 leave the other messages' ids as they are.
+void addRecentlyDeletedMessages(PhoneSystem system, const std::string& account, SqliteRecipe& spec) {
+  auto& s = spec.statements;
+  const auto row = [&](int64_t rowId, int64_t handle, int64_t when, bool fromMe) {
+    MessageRow m;
+    m.rowId = rowId;
+    m.guid = guid(static_cast<int>(rowId));
+    m.handleRowId = handle;
+    m.accountGuid = account;
+    m.appleSeconds = when;
+    m.fromMe = fromMe;
+    return m;
+  };
+  constexpr int64_t kNanoseconds = 1000000000;
+  const int64_t deletedWhen = kMarch2019 + 9 * kDay + 20 * kHour;
+  MessageRow deleted = row(101, 2, kMarch2019 + 9 * kDay + 19 * kHour, false);
+  deleted.text = "Please don't tell anyone about the job offer yet.";
+  s.push_back(RealInsertMessage(system, deleted));
+  s.push_back(RealInsertChatLink(2, 101, deleted.appleSeconds * kNanoseconds));
+  s.push_back(RealInsertRecoverableMessage(2, 101, deletedWhen * kNanoseconds));
+  spec.deletions.push_back("DELETE FROM chat_message_join WHERE message_id = 101");
+
+  // Edited: the text column empty, the current text in attributedBody, the
+  // versions in the summary.
+  const int64_t sentWhen = kMarch2019 + 3 * kDay + 19 * kHour;
+  const std::vector<EditedVersion> versions = {{sentWhen, "Dinner for four at 8?"},
+                                               {sentWhen + 60, "Dinner for five at 8?"},
+                                               {sentWhen + 150, "Dinner for five at 8:30?"}};
+  MessageRow edited = row(102, 1, sentWhen, true);
+  edited.attributedBody = AttributedBodyArchive(versions.back().text);
+  MessageEdits edits;
+  edits.editedSeconds = versions.back().appleSeconds;
+  edits.summaryInfo = MessageSummaryPlist(versions, false, versions.back().text.size());
+  s.push_back(RealInsertEditedMessage(system, edited, edits));
+  s.push_back(RealInsertChatLink(1, 102, sentWhen * kNanoseconds));
+
+  // Unsent: no text left at all.
+  const int64_t unsentWhen = kMarch2019 + 6 * kDay + 9 * kHour;
+  MessageEdits unsent;
+  unsent.retractedSeconds = unsentWhen + 90;
+  unsent.summaryInfo = MessageSummaryPlist({}, true, 0);
+  s.push_back(RealInsertEditedMessage(system, row(103, 4, unsentWhen, true), unsent));
+  s.push_back(RealInsertChatLink(4, 103, unsentWhen * kNanoseconds));
+
+  // Deleted for good: the guid of a message whose row was purged, and that
+  // of the deleted budget request, whose row is in free space.
+  s.push_back(RealInsertDeletedMessageGuid(false, 1, guid(104)));
+  s.push_back(RealInsertDeletedMessageGuid(true, 1, guid(4)));
 }
 
 SqliteRecipe smsDatabase(std::optional<PhoneSystem> system, bool wal) {
@@ -123,6 +178,7 @@ SqliteRecipe smsDatabase(std::optional<PhoneSystem> system, bool wal) {
                       "DELETE FROM attachment WHERE ROWID = 2",
                       "DELETE FROM message_attachment_join WHERE message_id = 7"};
     if (system) spec.deletions.push_back("DELETE FROM chat_message_join WHERE message_id IN (4, 7, 8)");
+    if (system && HasRecentlyDeleted(*system)) addRecentlyDeletedMessages(*system, account, spec);
   }
   if (!wal) return spec;
   // Since the last checkpoint, only in the log: three new messages, then

@@ -52,7 +52,7 @@ std::string create(const Table& t) {
 
 // An INSERT naming every column: the values given by name, NULL elsewhere. A
 // name the table does not have is a mistake in the builder, not a layout.
-std::string insert(const Table& t, std::initializer_list<std::pair<std::string_view, std::string>> values) {
+std::string insert(const Table& t, const std::vector<std::pair<std::string_view, std::string>>& values) {
   std::vector<std::string> literals(t.columns.size(), "NULL");
   for (const auto& [name, literal] : values) {
     size_t i = 0;
@@ -231,6 +231,25 @@ Table chatTable() {
 }
 
 Table chatHandleJoinTable() { return table("chat_handle_join", {"chat_id", "handle_id"}); }
+
+// Since iOS 16, as published schema dumps of these systems declare them:
+// Recently Deleted, the deleted parts of messages and the guids of messages
+// deleted for good.
+std::vector<std::string> recentlyDeletedTables() {
+  return {
+      "CREATE TABLE deleted_messages (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, guid TEXT NOT NULL)",
+      "CREATE TABLE sync_deleted_messages (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, guid TEXT NOT "
+      "NULL, "
+      "recordID TEXT )",
+      "CREATE TABLE chat_recoverable_message_join (chat_id INTEGER REFERENCES chat (ROWID) ON DELETE "
+      "CASCADE, "
+      "message_id INTEGER REFERENCES message (ROWID) ON DELETE CASCADE, delete_date INTEGER, ck_sync_state "
+      "INTEGER DEFAULT 0, PRIMARY KEY (chat_id, message_id), CHECK (delete_date != 0))",
+      "CREATE TABLE recoverable_message_part (chat_id INTEGER REFERENCES chat (ROWID) ON DELETE CASCADE, "
+      "message_id INTEGER REFERENCES message (ROWID) ON DELETE CASCADE, part_index INTEGER, delete_date "
+      "INTEGER, part_text BLOB NOT NULL, ck_sync_state INTEGER DEFAULT 0, PRIMARY KEY (chat_id, message_id, "
+      "part_index), CHECK (delete_date != 0))"};
+}
 
 // --- AddressBook.sqlitedb
 
@@ -571,6 +590,8 @@ std::string ProductVersionOf(PhoneSystem system) {
 
 bool IsFirstEra(PhoneSystem system) { return system <= PhoneSystem::Ios5; }
 
+bool HasRecentlyDeleted(PhoneSystem system) { return system >= PhoneSystem::Ios17; }
+
 std::vector<std::string> RealMessageTables(PhoneSystem system) {
   if (IsFirstEra(system)) {
     std::vector<std::string> tables = {create(messageTable(system)), create(messageGroupTable()),
@@ -578,9 +599,14 @@ std::vector<std::string> RealMessageTables(PhoneSystem system) {
     if (system == PhoneSystem::Ios5) tables.push_back(create(madridAttachmentTable()));
     return tables;
   }
-  return {create(messageTable(system)),  create(handleTable(system)), create(attachmentTable(system)),
-          create(attachmentJoinTable()), create(chatTable()),         create(chatHandleJoinTable()),
-          create(chatJoinTable(system))};
+  std::vector<std::string> tables = {
+      create(messageTable(system)),  create(handleTable(system)), create(attachmentTable(system)),
+      create(attachmentJoinTable()), create(chatTable()),         create(chatHandleJoinTable()),
+      create(chatJoinTable(system))};
+  if (HasRecentlyDeleted(system)) {
+    for (std::string& statement : recentlyDeletedTables()) tables.push_back(std::move(statement));
+  }
+  return tables;
 }
 
 namespace {
@@ -690,32 +716,64 @@ std::string RealInsertMessagePiece(int64_t rowId, int64_t messageRowId, int64_t 
                                       {"content_loc", SqlText(contentLoc)}});
 }
 
-std::string RealInsertMessage(PhoneSystem system, const MessageRow& row) {
-  if (IsFirstEra(system)) return firstEraInsertMessage(system, row);
+namespace {
+
+// The values of a message row by column name.
+std::vector<std::pair<std::string_view, std::string>> messageValues(PhoneSystem system,
+                                                                    const MessageRow& row) {
   // iOS 8 counts seconds since 2001; later systems nanoseconds.
   const int64_t scale = system <= PhoneSystem::Ios8 ? 1 : 1000000000;
   const std::string date = SqlInteger(row.appleSeconds * scale);
-  return insert(messageTable(system),
-                {{"ROWID", SqlInteger(row.rowId)},
-                 {"guid", SqlText(row.guid)},
-                 {"text", SqlText(row.text)},
-                 {"replace", "0"},
-                 {"handle_id", SqlInteger(row.handleRowId)},
-                 {"attributedBody", row.attributedBody.empty() ? "NULL" : SqlBlob(row.attributedBody)},
-                 {"version", "10"},
-                 {"type", "0"},
-                 {"service", SqlText(std::string(row.handleRowId != 0 ? "iMessage" : "SMS"))},
-                 {"account", row.fromMe ? SqlText(std::string("e:owner@example.com")) : "NULL"},
-                 {"account_guid", row.accountGuid.empty() ? "NULL" : SqlText(row.accountGuid)},
-                 {"error", "0"},
-                 {"date", date},
-                 {"date_read", row.fromMe ? "0" : date},
-                 {"date_delivered", row.fromMe ? date : "0"},
-                 {"is_delivered", flag(row.fromMe)},
-                 {"is_finished", "1"},
-                 {"is_from_me", flag(row.fromMe)},
-                 {"is_read", flag(!row.fromMe)},
-                 {"is_sent", flag(row.fromMe)}});
+  return {{"ROWID", SqlInteger(row.rowId)},
+          {"guid", SqlText(row.guid)},
+          {"text", SqlText(row.text)},
+          {"replace", "0"},
+          {"handle_id", SqlInteger(row.handleRowId)},
+          {"attributedBody", row.attributedBody.empty() ? "NULL" : SqlBlob(row.attributedBody)},
+          {"version", "10"},
+          {"type", "0"},
+          {"service", SqlText(std::string(row.handleRowId != 0 ? "iMessage" : "SMS"))},
+          {"account", row.fromMe ? SqlText(std::string("e:owner@example.com")) : "NULL"},
+          {"account_guid", row.accountGuid.empty() ? "NULL" : SqlText(row.accountGuid)},
+          {"error", "0"},
+          {"date", date},
+          {"date_read", row.fromMe ? "0" : date},
+          {"date_delivered", row.fromMe ? date : "0"},
+          {"is_delivered", flag(row.fromMe)},
+          {"is_finished", "1"},
+          {"is_from_me", flag(row.fromMe)},
+          {"is_read", flag(!row.fromMe)},
+          {"is_sent", flag(row.fromMe)}};
+}
+
+}  // namespace
+
+std::string RealInsertMessage(PhoneSystem system, const MessageRow& row) {
+  if (IsFirstEra(system)) return firstEraInsertMessage(system, row);
+  return insert(messageTable(system), messageValues(system, row));
+}
+
+std::string RealInsertEditedMessage(PhoneSystem system, const MessageRow& row, const MessageEdits& edits) {
+  if (!HasRecentlyDeleted(system)) throw std::logic_error("edits are kept since iOS 16");
+  auto values = messageValues(system, row);
+  constexpr int64_t kNanoseconds = 1000000000;
+  values.emplace_back("date_edited", SqlInteger(edits.editedSeconds * kNanoseconds));
+  values.emplace_back("date_retracted", SqlInteger(edits.retractedSeconds * kNanoseconds));
+  values.emplace_back("part_count", "1");
+  if (!edits.summaryInfo.empty()) values.emplace_back("message_summary_info", SqlBlob(edits.summaryInfo));
+  return insert(messageTable(system), values);
+}
+
+std::string RealInsertRecoverableMessage(int64_t chatRowId, int64_t messageRowId, int64_t deleteNanoseconds) {
+  return "INSERT INTO chat_recoverable_message_join (chat_id, message_id, delete_date, ck_sync_state) VALUES "
+         "(" +
+         SqlInteger(chatRowId) + ", " + SqlInteger(messageRowId) + ", " + SqlInteger(deleteNanoseconds) +
+         ", 0)";
+}
+
+std::string RealInsertDeletedMessageGuid(bool synced, int64_t rowId, const std::string& guid) {
+  return std::string("INSERT INTO ") + (synced ? "sync_deleted_messages" : "deleted_messages") +
+         " (ROWID, guid) VALUES (" + SqlInteger(rowId) + ", " + SqlText(guid) + ")";
 }
 
 std::string RealInsertHandle(PhoneSystem system, int64_t rowId, const std::string& address) {

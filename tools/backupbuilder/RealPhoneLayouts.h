@@ -42,6 +42,20 @@ std::string RealInsertMessagePiece(int64_t rowId, int64_t messageRowId, int64_t 
                                    const std::optional<std::string>& contentLoc,
                                    const std::optional<std::string>& text);
 
+// --- sms.db since iOS 16 (17 here): Recently Deleted (chat_recoverable_message_join),
+// recoverable_message_part, deleted_messages and sync_deleted_messages, part of
+// RealMessageTables; the message columns of edited and unsent messages.
+bool HasRecentlyDeleted(PhoneSystem system);
+struct MessageEdits {
+  int64_t editedSeconds = 0;         // date_edited, seconds since 2001; 0: never edited
+  int64_t retractedSeconds = 0;      // date_retracted; 0: not unsent
+  std::vector<uint8_t> summaryInfo;  // message_summary_info; empty: NULL
+};
+std::string RealInsertEditedMessage(PhoneSystem system, const MessageRow& row, const MessageEdits& edits);
+std::string RealInsertRecoverableMessage(int64_t chatRowId, int64_t messageRowId, int64_t deleteNanoseconds);
+// Into sync_deleted_messages when `synced`, else deleted_messages.
+std::string RealInsertDeletedMessageGuid(bool synced, int64_t rowId, const std::string& guid);
+
 // --- AddressBook.sqlitedb: the full-text content table, ABPerson and ABMultiValue
 std::vector<std::string> RealContactTables(PhoneSystem system);
 // The person's rows: content, person and one multi-value row for each number
