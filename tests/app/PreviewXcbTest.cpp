@@ -103,7 +103,7 @@ TEST(XcbPreview, EachKindOfPreview) {
        "",
        "(deleted) Bring the <b>keys</b> please",
        "",
-       "",
+       "2023-04-02 08:00:00",
        0,
        {}},
       {0,
@@ -119,6 +119,18 @@ TEST(XcbPreview, EachKindOfPreview) {
        0,
        {}},
       {1, 1, 0, 1, "2023-04-01 09:22:00", "+15550100", "", "A deleted message I sent", "", "", 0, {}},
+      {0,
+       0,
+       4,
+       1,
+       "2023-04-01 09:23:00",
+       "+15550100",
+       "Ann Lee",
+       "See you at one!",
+       "",
+       "",
+       0,
+       {{"2023-04-01 09:22:40", "See you at noon!"}}},
   });
   shoot(preview, QStringLiteral("conversation"));
 
