@@ -257,79 +257,50 @@ ContactLayout contactLayout(PhoneSystem system) {
   return system <= PhoneSystem::Ios8 ? ContactLayout::Columns24 : ContactLayout::Columns26;
 }
 
-// The person table of iOS 5 and earlier; later systems add columns.
-Table firstEraPersonTable() {
-  return table("ABPerson", {"ROWID:K",
-                            "First:T",
-                            "Last:T",
-                            "Middle:T",
-                            "FirstPhonetic:T",
-                            "MiddlePhonetic:T",
-                            "LastPhonetic:T",
-                            "Organization:T",
-                            "Department:T",
-                            "Note:T",
-                            "Kind",
-                            "Birthday:T",
-                            "JobTitle:T",
-                            "Nickname:T",
-                            "Prefix:T",
-                            "Suffix:T",
-                            "FirstSort:T",
-                            "LastSort:T",
-                            "CreationDate",
-                            "ModificationDate",
-                            "CompositeNameFallback:T",
-                            "ExternalIdentifier:T",
-                            "StoreID",
-                            "DisplayName:T",
-                            "ExternalRepresentation:B",
-                            "FirstSortSection:T",
-                            "LastSortSection:T",
-                            "FirstSortLanguageIndex",
-                            "LastSortLanguageIndex",
-                            "PersonLink",
-                            "ImageURI:T",
-                            "IsPreferredName"});
-}
-
+// ABPerson as later systems write it; iOS 5 and earlier lack the external
+// modification tag and UUID and the guid.
 Table personTable(PhoneSystem system) {
-  if (IsFirstEra(system)) return firstEraPersonTable();
-  return table("ABPerson", {"ROWID:K",
-                            "First:T",
-                            "Last:T",
-                            "Middle:T",
-                            "FirstPhonetic:T",
-                            "MiddlePhonetic:T",
-                            "LastPhonetic:T",
-                            "Organization:T",
-                            "Department:T",
-                            "Note:T",
-                            "Kind",
-                            "Birthday:T",
-                            "JobTitle:T",
-                            "Nickname:T",
-                            "Prefix:T",
-                            "Suffix:T",
-                            "FirstSort:T",
-                            "LastSort:T",
-                            "CreationDate",
-                            "ModificationDate",
-                            "CompositeNameFallback:T",
-                            "ExternalIdentifier:T",
-                            "ExternalModificationTag:T",
-                            "ExternalUUID:T",
-                            "StoreID",
-                            "DisplayName:T",
-                            "ExternalRepresentation:B",
-                            "FirstSortSection:T",
-                            "LastSortSection:T",
-                            "FirstSortLanguageIndex",
-                            "LastSortLanguageIndex",
-                            "PersonLink",
-                            "ImageURI:T",
-                            "IsPreferredName",
-                            "guid:T"});
+  Table t = table("ABPerson", {"ROWID:K",
+                               "First:T",
+                               "Last:T",
+                               "Middle:T",
+                               "FirstPhonetic:T",
+                               "MiddlePhonetic:T",
+                               "LastPhonetic:T",
+                               "Organization:T",
+                               "Department:T",
+                               "Note:T",
+                               "Kind",
+                               "Birthday:T",
+                               "JobTitle:T",
+                               "Nickname:T",
+                               "Prefix:T",
+                               "Suffix:T",
+                               "FirstSort:T",
+                               "LastSort:T",
+                               "CreationDate",
+                               "ModificationDate",
+                               "CompositeNameFallback:T",
+                               "ExternalIdentifier:T",
+                               "ExternalModificationTag:T",
+                               "ExternalUUID:T",
+                               "StoreID",
+                               "DisplayName:T",
+                               "ExternalRepresentation:B",
+                               "FirstSortSection:T",
+                               "LastSortSection:T",
+                               "FirstSortLanguageIndex",
+                               "LastSortLanguageIndex",
+                               "PersonLink",
+                               "ImageURI:T",
+                               "IsPreferredName",
+                               "guid:T"});
+  if (IsFirstEra(system)) {
+    std::erase_if(t.columns, [](const Column& c) {
+      return c.name == "ExternalModificationTag" || c.name == "ExternalUUID" || c.name == "guid";
+    });
+  }
+  return t;
 }
 
 // iOS 5 and earlier have no guid column.
