@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/ResultCodes.h"
+#include "engine/categories/CameraRollJoin.h"
 #include "engine/platform/File.h"
 #include "engine/platform/Folders.h"
 #include "engine/session/AppFileSplit.h"
@@ -191,6 +192,8 @@ void RecoveryJob::RunItems() {
     m_currentKind = entry->kind;
     switch (entry->kind) {
       case ItemKind::CameraRoll:
+        CopyCameraRollItem(*static_cast<const MediaFileRecord*>(record));
+        break;
       case ItemKind::PhotoStream:
       case ItemKind::WhatsAppAttachments: {
         const auto& f = *static_cast<const MediaFileRecord*>(record);
@@ -232,17 +235,39 @@ void RecoveryJob::RunItems() {
   }
 }
 
-void RecoveryJob::CopyFile(const fs::path& folder, const std::string& name, const fs::path& source) {
+fs::path RecoveryJob::CopyFile(const fs::path& folder, const std::string& name, const fs::path& source) {
   const fs::path wanted = folder / SafeFileName(name);
   const fs::path target = m_uniquePaths.make(wanted);
   if (target.empty()) {
     Report(100, EEXIST, wanted);
-    return;
+    return {};
   }
   CreateFolders(folder);
   const int32_t code = CopyStored(source, target);
-  if (code == kCancelled && CancelRequested()) return;
+  if (code == kCancelled && CancelRequested()) return {};
   AddRow(target, code, true);
+  return code == 0 ? target : fs::path();
+}
+
+void RecoveryJob::CopyCameraRollItem(const MediaFileRecord& file) {
+  const fs::path folder = m_root / OutputFolderName(ItemKind::CameraRoll);
+  if (!file.library) {
+    CopyFile(folder, file.name, file.path);
+    return;
+  }
+  const PhotoLibraryFacts& facts = *file.library;
+  if (facts.contentMissing) {
+    // A thumbnail is never passed off as the picture: its copy says what it is.
+    if (facts.thumbnail) {
+      CopyFile(folder, ThumbnailCopyName(file.name), file.path);
+    } else {
+      AddFailure(folder / SafeFileName(file.name), "Not in the backup: the photo library remembers it, the picture is gone");
+    }
+    return;
+  }
+  const fs::path copy = CopyFile(folder, file.name, file.path);
+  // The copy keeps the picture's capture date; a date that cannot be set leaves the copy's own.
+  if (!copy.empty() && facts.dateUnix != 0) SetModifiedTime(copy, facts.dateUnix);
 }
 
 int32_t RecoveryJob::CopyStored(const fs::path& source, const fs::path& target) {

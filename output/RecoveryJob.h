@@ -115,8 +115,13 @@ class RecoveryJob {
  private:
   struct ItemResult;
   void RunItems();
-  void CopyFile(const std::filesystem::path& folder, const std::string& name,
-                const std::filesystem::path& source);
+  // Copies a stored file into `folder` under `name` made unique: the copy's
+  // path, or empty when it failed (its row says why).
+  std::filesystem::path CopyFile(const std::filesystem::path& folder, const std::string& name,
+                                 const std::filesystem::path& source);
+  // A camera-roll item: its file dated with its capture date, the thumbnail
+  // of a purged picture under its own name, or a row saying the picture is gone.
+  void CopyCameraRollItem(const MediaFileRecord& file);
   // Copies a stored file to `target`: 0 or the failure, a partial copy removed.
   int32_t CopyStored(const std::filesystem::path& source, const std::filesystem::path& target);
   // A file a page shows, copied once per page into the page's "Attachments"
