@@ -142,6 +142,19 @@ CopyProgressCallback RecoveryJob::PartProgress(int32_t& failure) {
   };
 }
 
+void RecoveryJob::AddFailedItem(const fs::path& path, const std::string& status) {
+  {
+    std::lock_guard lock(m_control.lock());
+    m_rows.add(path, status, false);
+    ++m_progress.processed;
+    ++m_progress.failed;
+    ++m_failedOfKind[static_cast<size_t>(m_currentKind)];
+    m_progress.percent = 100;
+    m_progress.current = path;
+  }
+  Notify();
+}
+
 void RecoveryJob::AddFailure(const fs::path& path, const std::string& status) {
   {
     std::lock_guard lock(m_control.lock());
@@ -249,6 +262,12 @@ fs::path RecoveryJob::CopyFile(const fs::path& folder, const std::string& name, 
   return code == 0 ? target : fs::path();
 }
 
+namespace {
+
+constexpr const char* kPurgedStatus = "Not in the backup: the photo library remembers it, the picture is gone";
+
+}  // namespace
+
 void RecoveryJob::CopyCameraRollItem(const MediaFileRecord& file) {
   const fs::path folder = m_root / OutputFolderName(ItemKind::CameraRoll);
   if (!file.library) {
@@ -261,7 +280,7 @@ void RecoveryJob::CopyCameraRollItem(const MediaFileRecord& file) {
     if (facts.thumbnail) {
       CopyFile(folder, ThumbnailCopyName(file.name), file.path);
     } else {
-      AddFailure(folder / SafeFileName(file.name), "Not in the backup: the photo library remembers it, the picture is gone");
+      AddFailedItem(folder / SafeFileName(file.name), kPurgedStatus);
     }
     return;
   }

@@ -144,6 +144,8 @@ class RecoveryJob {
   // first failure a part reports is kept in `failure`.
   CopyProgressCallback PartProgress(int32_t& failure);
   void AddRow(const std::filesystem::path& path, int32_t code, bool copyCodes);
+  // An item that ends without output for a reason no error code names.
+  void AddFailedItem(const std::filesystem::path& path, const std::string& status);
   void WriteIndexPage();
   void AddFailure(const std::filesystem::path& path, const std::string& status);
   // Removes the list reports begun before a failure that stops the run.

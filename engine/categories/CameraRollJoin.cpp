@@ -42,6 +42,7 @@ class AttributeIndex {
         if (row.deleted != deleted) continue;
         if (row.asset != 0) m_byAsset.try_emplace(row.asset, &row);
         if (row.rowId != 0) m_byRowId.try_emplace(row.rowId, &row);
+        if (deleted && row.asset != 0) m_deletedByAsset.try_emplace(row.asset, &row);
       }
     }
   }
@@ -49,8 +50,14 @@ class AttributeIndex {
     if (asset.rowId != 0) {
       if (const auto it = m_byAsset.find(asset.rowId); it != m_byAsset.end()) return it->second;
     }
-    if (asset.attributes != 0) {
-      if (const auto it = m_byRowId.find(asset.attributes); it != m_byRowId.end()) return it->second;
+    if (asset.attributes == 0) return nullptr;
+    if (const auto it = m_byRowId.find(asset.attributes); it != m_byRowId.end()) return it->second;
+    // Rows carved out of free space have lost their Z_PK, both the asset's and
+    // its attributes'. The phone makes the two together, one of each, so their
+    // keys run alike: a deleted attributes row naming the asset's attributes
+    // key as its asset is taken as that asset's. No live asset can claim it.
+    if (asset.rowId == 0 && asset.deleted) {
+      if (const auto it = m_deletedByAsset.find(asset.attributes); it != m_deletedByAsset.end()) return it->second;
     }
     return nullptr;
   }
@@ -58,6 +65,7 @@ class AttributeIndex {
  private:
   std::unordered_map<int64_t, const AssetAttributesRecord*> m_byAsset;
   std::unordered_map<int64_t, const AssetAttributesRecord*> m_byRowId;
+  std::unordered_map<int64_t, const AssetAttributesRecord*> m_deletedByAsset;
 };
 
 std::string DateText(const std::optional<double>& seconds) {

@@ -136,7 +136,9 @@ TEST_F(CameraRollScanTest, WithoutALibraryTheListIsTheFilesAlone) {
       EXPECT_FALSE(byName[name]->library);
     }
     EXPECT_EQ(status.state, c.state);
-    if (c.state != CategoryState::Read) EXPECT_NE(status.reason.find("Photos.sqlite"), std::string::npos);
+    if (c.state != CategoryState::Read) {
+      EXPECT_NE(status.reason.find("Photos.sqlite"), std::string::npos);
+    }
   }
 }
 

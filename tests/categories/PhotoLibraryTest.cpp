@@ -108,7 +108,8 @@ TEST_F(PhoneFixture, ADamagedOrMissingPhotoLibraryIsNotRead) {
 }
 
 // The real libraries' statements, replayed without their triggers (they call
-// the phone's own functions): the tables are found and read by name.
+// the phone's own functions) and the R-tree's shadow tables: the tables are
+// found and read by name.
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -120,6 +121,8 @@ std::vector<std::string> StatementsWithoutTriggers(const std::string& schema) {
   std::string line;
   bool inTrigger = false;
   for (std::string current; std::getline(lines, line);) {
+    // The shadow tables of an R-tree: its CREATE VIRTUAL TABLE makes them itself.
+    if (line.starts_with("CREATE TABLE IF NOT EXISTS \"Z_RT_")) continue;
     if (line.starts_with("CREATE TRIGGER")) inTrigger = true;
     if (!inTrigger) current += line + "\n";
     // A trigger's body holds statements of its own: it ends at "END;".

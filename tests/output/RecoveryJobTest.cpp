@@ -637,3 +637,68 @@ TEST(RecoverySummary, ProgressLineFitsOneTerminalLine) {
 
 }  // namespace
 }  // namespace fq
+
+namespace fq {
+namespace {
+
+// The camera roll as the photo library marks it: a copy keeps the capture
+// date; a purged picture is copied as its thumbnail, named so, or named as
+// gone; "deleted only" takes the deleted pictures alone.
+TEST_F(RecoveryJobTest, CameraRollItemsFollowThePhotoLibrary) {
+  const auto known = [](MediaFileRecord file, int32_t deleted, int64_t dateUnix, bool missing, bool thumbnail) {
+    file.deleted = deleted;
+    file.library = PhotoLibraryFacts{};
+    file.library->dateUnix = dateUnix;
+    file.library->contentMissing = missing;
+    file.library->thumbnail = thumbnail;
+    return file;
+  };
+  constexpr int64_t kCaptured = 1685611800;  // 2023-06-01 09:30:00 UTC
+  results.cameraRoll = {known(Media("IMG_0001.JPG", "c1", 10), 0, kCaptured, false, false),
+                        known(Media("IMG_0002.JPG", "c2", 10), 1, kCaptured + 86400, false, false),
+                        known(Media("IMG_0007.JPG", "t7", 30), 1, 0, true, true),
+                        known(MediaFileRecord{0, "IMG_0008.HEIC", {}}, 1, 0, true, false),
+                        Media("IMG_0099.JPG", "c9", 10)};  // unknown to the library
+
+  struct Case {
+    bool deletedOnly;
+    std::vector<std::string> copies;
+  };
+  const Case cases[] = {
+      {false, {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0007-thumbnail.jpg", "IMG_0099.JPG"}},
+      {true, {"IMG_0002.JPG", "IMG_0007-thumbnail.jpg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deletedOnly);
+    fs::remove_all(root);
+    fs::create_directories(root);
+    request.deletedOnly = c.deletedOnly;
+    const auto job = Recover();
+    std::vector<std::string> copies;
+    for (const auto& e : fs::directory_iterator(root / "Camera Roll"))
+      copies.push_back(e.path().filename().string());
+    std::sort(copies.begin(), copies.end());
+    EXPECT_EQ(copies, c.copies);
+    // The purged picture without a thumbnail is a row of its own that says why.
+    const auto rows = job->Rows();
+    const auto gone = std::find_if(rows.begin(), rows.end(),
+                                   [&](const RecoveryRow& r) { return r.path.filename() == "IMG_0008.HEIC"; });
+    ASSERT_NE(gone, rows.end());
+    EXPECT_FALSE(gone->success);
+    EXPECT_NE(gone->status.find("Not in the backup"), std::string::npos);
+    EXPECT_EQ(job->Progress().processed, job->Progress().total);
+    EXPECT_EQ(ReadBytes(root / "Camera Roll" / "IMG_0007-thumbnail.jpg"), ReadBytes(results.cameraRoll[2].path));
+    const auto mtime = [](const fs::path& p) {
+      return std::chrono::duration_cast<std::chrono::seconds>(
+                 std::chrono::file_clock::to_sys(fs::last_write_time(p)).time_since_epoch())
+          .count();
+    };
+    EXPECT_EQ(mtime(root / "Camera Roll" / "IMG_0002.JPG"), kCaptured + 86400);
+    if (!c.deletedOnly) {
+      EXPECT_EQ(mtime(root / "Camera Roll" / "IMG_0001.JPG"), kCaptured);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fq
