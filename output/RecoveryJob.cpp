@@ -11,6 +11,7 @@
 #include "engine/platform/Folders.h"
 #include "engine/session/AppFileSplit.h"
 #include "engine/session/LiveDeletedCount.h"
+#include "output/CameraRollCsv.h"
 #include "output/HtmlReports.h"
 #include "output/OutputNames.h"
 #include "output/ResultText.h"
@@ -179,6 +180,7 @@ void RecoveryJob::Run() {
   m_contactRows = {};
   m_callRows = {};
   m_noteRows = {};
+  m_cameraRollLines.clear();
   m_written = {};
   m_failedOfKind = {};
   m_attachmentFiles = AttachmentFiles(m_results);
@@ -275,18 +277,30 @@ void RecoveryJob::CopyCameraRollItem(const MediaFileRecord& file) {
     return;
   }
   const PhotoLibraryFacts& facts = *file.library;
+  fs::path copy;
   if (facts.contentMissing) {
     // A thumbnail is never passed off as the picture: its copy says what it is.
     if (facts.thumbnail) {
-      CopyFile(folder, ThumbnailCopyName(file.name), file.path);
+      copy = CopyFile(folder, ThumbnailCopyName(file.name), file.path);
     } else {
       AddFailedItem(folder / SafeFileName(file.name), kPurgedStatus);
     }
-    return;
+  } else {
+    copy = CopyFile(folder, file.name, file.path);
+    // The copy keeps the picture's capture date; a date that cannot be set leaves the copy's own.
+    if (!copy.empty() && facts.dateUnix != 0) SetModifiedTime(copy, facts.dateUnix);
   }
-  const fs::path copy = CopyFile(folder, file.name, file.path);
-  // The copy keeps the picture's capture date; a date that cannot be set leaves the copy's own.
-  if (!copy.empty() && facts.dateUnix != 0) SetModifiedTime(copy, facts.dateUnix);
+  m_cameraRollLines += CameraRollCsvLine(file, copy.filename().string());
+}
+
+void RecoveryJob::WriteCameraRollCsv() {
+  if (m_cameraRollLines.empty()) return;
+  m_currentKind = ItemKind::CameraRoll;
+  const fs::path folder = m_root / OutputFolderName(ItemKind::CameraRoll);
+  const fs::path csv = folder / ("CameraRoll_" + m_stamp + ".csv");
+  int32_t rc = CreateFolders(folder);
+  if (rc == 0) rc = WriteWholeFile(csv, Utf8TextFileBytes(CameraRollCsvHeader() + m_cameraRollLines));
+  if (rc != 0) AddFailure(csv, "The camera roll's list could not be written: " + ResultText(rc));
 }
 
 int32_t RecoveryJob::CopyStored(const fs::path& source, const fs::path& target) {
@@ -469,6 +483,7 @@ void RecoveryJob::Finish() {
   if (m_messagesWritten) ExportTable(m_root / "Message" / "sms.csv", &IPhoneRecoveryParse::ExportMessagesCsv);
   FinishListReport(m_callRows, m_templates.callHistory, ItemKind::CallHistory);
   FinishListReport(m_noteRows, m_templates.notes, ItemKind::Notes);
+  WriteCameraRollCsv();
   if (m_contactRows.items() > 0) {
     m_currentKind = ItemKind::Contacts;
     CreateFolders(m_contactRows.path().parent_path());

@@ -122,6 +122,8 @@ class RecoveryJob {
   // A camera-roll item: its file dated with its capture date, the thumbnail
   // of a purged picture under its own name, or a row saying the picture is gone.
   void CopyCameraRollItem(const MediaFileRecord& file);
+  // Writes the camera roll's report of the pictures the photo library knows, when there were any.
+  void WriteCameraRollCsv();
   // Copies a stored file to `target`: 0 or the failure, a partial copy removed.
   int32_t CopyStored(const std::filesystem::path& source, const std::filesystem::path& target);
   // A file a page shows, copied once per page into the page's "Attachments"
@@ -168,6 +170,8 @@ class RecoveryJob {
   std::string m_stamp;
   bool m_messagesWritten = false;
   ListReportFile m_contactRows, m_callRows, m_noteRows;
+  // The camera roll's CSV lines of this run (header excluded); empty when no picture had library facts.
+  std::string m_cameraRollLines;
   // Per category (index: the kind's number), what was written and what failed.
   ItemKind m_currentKind = ItemKind::CameraRoll;
   std::array<uint32_t, kLastItemKind + 1> m_written{};

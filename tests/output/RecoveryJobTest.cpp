@@ -8,6 +8,7 @@
 
 #include "engine/ResultCodes.h"
 #include "engine/backup/FileId.h"
+#include "output/CameraRollCsv.h"
 #include "output/RecoveryJob.h"
 #include "output/RecoverySummary.h"
 #include "output/ReportTemplates.h"
@@ -665,8 +666,10 @@ TEST_F(RecoveryJobTest, CameraRollItemsFollowThePhotoLibrary) {
     std::vector<std::string> copies;
   };
   const Case cases[] = {
-      {false, {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0007-thumbnail.jpg", "IMG_0099.JPG"}},
-      {true, {"IMG_0002.JPG", "IMG_0007-thumbnail.jpg"}},
+      {false,
+       {"CameraRoll_20260102030405.csv", "IMG_0001.JPG", "IMG_0002.JPG", "IMG_0007-thumbnail.jpg",
+        "IMG_0099.JPG"}},
+      {true, {"CameraRoll_20260102030405.csv", "IMG_0002.JPG", "IMG_0007-thumbnail.jpg"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.deletedOnly);
@@ -697,7 +700,39 @@ TEST_F(RecoveryJobTest, CameraRollItemsFollowThePhotoLibrary) {
     if (!c.deletedOnly) {
       EXPECT_EQ(mtime(root / "Camera Roll" / "IMG_0001.JPG"), kCaptured);
     }
+    // The list names every picture the library knows, the one that is gone too.
+    const std::string csv = ReadBytes(root / "Camera Roll" / "CameraRoll_20260102030405.csv");
+    EXPECT_NE(csv.find("File Name,Original Name,Kind,Date,Status,Deleted On,Original Size,Copy\r\n"),
+              std::string::npos);
+    EXPECT_NE(csv.find("IMG_0008.HEIC,,Photo,,Not in the backup,,,\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("IMG_0007.JPG,,Photo,,Thumbnail only,,,IMG_0007-thumbnail.jpg\r\n"), std::string::npos)
+        << csv;
+    EXPECT_EQ(csv.find("IMG_0099"), std::string::npos);
   }
+}
+
+}  // namespace
+}  // namespace fq
+
+namespace fq {
+namespace {
+
+TEST(CameraRollCsv, OneQuotedLinePerPictureWithWhatTheLibrarySays) {
+  MediaFileRecord trashed{10, "IMG_0002.JPG", "/b/2"};
+  trashed.deleted = 1;
+  trashed.library = PhotoLibraryFacts{.date = "2023-06-02 09:30:00",
+                                      .trashDate = "2023-07-11 09:30:00",
+                                      .originalName = "dinner, with \"friends\".jpg",
+                                      .kind = 1,
+                                      .originalSize = 5120};
+  EXPECT_EQ(CameraRollCsvLine(trashed, "IMG_0002.JPG"),
+            "IMG_0002.JPG,\"dinner, with \"\"friends\"\".jpg\",Video,2023-06-02 09:30:00,Deleted,"
+            "2023-07-11 09:30:00,5120,IMG_0002.JPG\n");
+  MediaFileRecord hidden{10, "IMG_0003.PNG", "/b/3"};
+  hidden.library = PhotoLibraryFacts{.hidden = true};
+  EXPECT_EQ(CameraRollStatusText(hidden), "Hidden");
+  hidden.library->hidden = false;
+  EXPECT_EQ(CameraRollStatusText(hidden), "Normal");
 }
 
 }  // namespace
