@@ -141,7 +141,8 @@ void CFileListCtrl::setColumns() {
     return;
   }
   if (m_photoLibrary) {
-    add({{"File Name", 150}, {"Date", 130}, {"Original Name", 150}, {"Status", 210}, {"File Size", 0}});
+    // The status says what was deleted and when: it comes before the original name.
+    add({{"File Name", 120}, {"Date", 140}, {"Status", 220}, {"Original Name", 150}, {"File Size", 0}});
     return;
   }
   switch (*m_category) {
@@ -277,9 +278,9 @@ QString CFileListCtrl::cellText(const Row& row, int column) const {
       case 2:
         return f.library ? Text(f.library->date) : QString();
       case 3:
-        return f.library ? Text(f.library->originalName) : QString();
-      case 4:
         return PhotoStatusText(f);
+      case 4:
+        return f.library ? Text(f.library->originalName) : QString();
       case 5:
         return f.library && f.library->contentMissing && !f.library->thumbnail ? QString()
                                                                                 : Text(SizeText(f.size));
