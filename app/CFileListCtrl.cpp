@@ -1,8 +1,8 @@
 #include "app/CFileListCtrl.h"
 
 #include <QColor>
-#include <algorithm>
 #include <QIcon>
+#include <algorithm>
 
 #include "engine/format/ExtensionLists.h"
 #include "engine/format/SizeText.h"
@@ -65,10 +65,9 @@ void CFileListCtrl::showCategory(ScanCategory category, const ScanResults& resul
   m_category = category;
   m_appFiles = nullptr;
   m_rows.clear();
-  m_photoLibrary =
-      category == ScanCategory::CameraRoll &&
-      std::any_of(results.cameraRoll.begin(), results.cameraRoll.end(),
-                  [](const MediaFileRecord& f) { return f.library.has_value(); });
+  m_photoLibrary = category == ScanCategory::CameraRoll &&
+                   std::any_of(results.cameraRoll.begin(), results.cameraRoll.end(),
+                               [](const MediaFileRecord& f) { return f.library.has_value(); });
   auto addAll = [this](const auto& list) {
     m_rows.reserve(list.size());
     for (const auto& record : list) m_rows.push_back({&record});
@@ -283,7 +282,7 @@ QString CFileListCtrl::cellText(const Row& row, int column) const {
         return f.library ? Text(f.library->originalName) : QString();
       case 5:
         return f.library && f.library->contentMissing && !f.library->thumbnail ? QString()
-                                                                                : Text(SizeText(f.size));
+                                                                               : Text(SizeText(f.size));
       default:
         return {};
     }
@@ -378,8 +377,7 @@ QVariant CFileListCtrl::data(const QModelIndex& index, int role) const {
     case Qt::DecorationRole: {
       if (column != 1) return {};
       if (row.appName) return QIcon(QStringLiteral(":/skins/icons/folder.svg"));
-      if (m_photoLibrary && isDeleted(index.row()))
-        return QIcon(QStringLiteral(":/skins/icons/deleted.svg"));
+      if (m_photoLibrary && isDeleted(index.row())) return QIcon(QStringLiteral(":/skins/icons/deleted.svg"));
       if (m_category && IsRecordCategory(ItemKindOf(*m_category)))
         return isDeleted(index.row()) ? QVariant(QIcon(QStringLiteral(":/skins/icons/deleted.svg")))
                                       : QVariant();

@@ -266,7 +266,8 @@ fs::path RecoveryJob::CopyFile(const fs::path& folder, const std::string& name, 
 
 namespace {
 
-constexpr const char* kPurgedStatus = "Not in the backup: the photo library remembers it, the picture is gone";
+constexpr const char* kPurgedStatus =
+    "Not in the backup: the photo library remembers it, the picture is gone";
 
 }  // namespace
 

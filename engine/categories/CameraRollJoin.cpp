@@ -57,7 +57,8 @@ class AttributeIndex {
     // keys run alike: a deleted attributes row naming the asset's attributes
     // key as its asset is taken as that asset's. No live asset can claim it.
     if (asset.rowId == 0 && asset.deleted) {
-      if (const auto it = m_deletedByAsset.find(asset.attributes); it != m_deletedByAsset.end()) return it->second;
+      if (const auto it = m_deletedByAsset.find(asset.attributes); it != m_deletedByAsset.end())
+        return it->second;
     }
     return nullptr;
   }
@@ -202,9 +203,9 @@ void JoinPhotoLibrary(const PhotoLibrary& library, const CameraRollFiles& files,
     }
     cameraRoll.push_back(std::move(record));
   }
-  std::stable_sort(cameraRoll.begin(), cameraRoll.end(), [](const MediaFileRecord& a, const MediaFileRecord& b) {
-    return CompareNoCase(a.name, b.name) < 0;
-  });
+  std::stable_sort(
+      cameraRoll.begin(), cameraRoll.end(),
+      [](const MediaFileRecord& a, const MediaFileRecord& b) { return CompareNoCase(a.name, b.name) < 0; });
 }
 
 }  // namespace fq

@@ -60,7 +60,8 @@ class PhotoAssetDecoder final : public KnownTableDecoder {
     if (isEarlierVersion(row, m_uuid)) return;
     PhotoAssetRecord asset;
     asset.deleted = row.deleted;
-    if (!readText(row.column(m_directory), asset.directory) || !readText(row.column(m_fileName), asset.fileName))
+    if (!readText(row.column(m_directory), asset.directory) ||
+        !readText(row.column(m_fileName), asset.fileName))
       return;
     // The name becomes part of a stored file's key and of a copy's name.
     if (asset.fileName.empty() || hasControlCharacter(asset.fileName) || hasControlCharacter(asset.directory))

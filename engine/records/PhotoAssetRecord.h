@@ -10,9 +10,9 @@ namespace fq {
 
 struct PhotoAssetRecord {
   int32_t deleted = 0;
-  int64_t rowId = 0;             // Z_PK; 0 for a row carved out of free space
-  std::string directory;         // ZDIRECTORY, e.g. "DCIM/100APPLE"
-  std::string fileName;          // ZFILENAME, e.g. "IMG_0001.JPG"
+  int64_t rowId = 0;                  // Z_PK; 0 for a row carved out of free space
+  std::string directory;              // ZDIRECTORY, e.g. "DCIM/100APPLE"
+  std::string fileName;               // ZFILENAME, e.g. "IMG_0001.JPG"
   std::optional<double> created;      // ZDATECREATED, seconds since 2001
   std::optional<double> trashedDate;  // ZTRASHEDDATE, seconds since 2001
   bool trashed = false;               // ZTRASHEDSTATE = 1
@@ -25,9 +25,9 @@ struct PhotoAssetRecord {
 
 struct AssetAttributesRecord {
   int32_t deleted = 0;
-  int64_t rowId = 0;  // Z_PK; 0 when carved
-  int64_t asset = 0;  // ZASSET: the asset's Z_PK
-  std::string originalName;  // ZORIGINALFILENAME
+  int64_t rowId = 0;          // Z_PK; 0 when carved
+  int64_t asset = 0;          // ZASSET: the asset's Z_PK
+  std::string originalName;   // ZORIGINALFILENAME
   uint64_t originalSize = 0;  // ZORIGINALFILESIZE
   bool operator==(const AssetAttributesRecord&) const = default;
 };

@@ -197,12 +197,11 @@ std::vector<SkippedFile> CDeviceRecovery::SkippedFiles(ScanCategory category) co
 
 int32_t CDeviceRecovery::ScanPhotos(std::vector<MediaFileRecord>& cameraRoll,
                                     std::vector<MediaFileRecord>& photoStream) {
-  return WithFreshManifest(
-      [&](const ManifestScanContext& c) {
-        const int32_t result = fq::ScanPhotos(c, cameraRoll, photoStream);
-        if (result == kOk) m_status[ScanCategory::CameraRoll] = MarkCameraRoll(c, cameraRoll);
-        return result;
-      });
+  return WithFreshManifest([&](const ManifestScanContext& c) {
+    const int32_t result = fq::ScanPhotos(c, cameraRoll, photoStream);
+    if (result == kOk) m_status[ScanCategory::CameraRoll] = MarkCameraRoll(c, cameraRoll);
+    return result;
+  });
 }
 
 int32_t CDeviceRecovery::ScanMessageAttachments(std::vector<AttachmentFileRecord>& files) {

@@ -354,7 +354,8 @@ TEST_F(XcbWindow, CameraRollMarkedByThePhotoLibrary) {
   ASSERT_TRUE(list.showsPhotoLibrary());
   ASSERT_EQ(list.rowCount(), 9);
   QStringList statuses;
-  for (int row = 0; row < list.rowCount(); ++row) statuses << list.data(list.index(row, 3), Qt::DisplayRole).toString();
+  for (int row = 0; row < list.rowCount(); ++row)
+    statuses << list.data(list.index(row, 3), Qt::DisplayRole).toString();
   // The dates are local time: only their presence is checked here.
   EXPECT_EQ(statuses.filter(QRegularExpression(QStringLiteral("^Deleted on 2023-07-1"))).size(), 1)
       << statuses.join('|').toStdString();
@@ -366,7 +367,8 @@ TEST_F(XcbWindow, CameraRollMarkedByThePhotoLibrary) {
   ASSERT_TRUE(main.findChild<QCheckBox*>("OptOnOffFilter")->isChecked());
   QTest::qWait(100);
   EXPECT_EQ(list.rowCount(), 4);  // one in Recently Deleted, three purged
-  EXPECT_EQ(page.treeModel().data(page.treeModel().indexOf(ScanCategory::CameraRoll), CFileTreeCtrl::kFilterStateRole),
+  EXPECT_EQ(page.treeModel().data(page.treeModel().indexOf(ScanCategory::CameraRoll),
+                                  CFileTreeCtrl::kFilterStateRole),
             QVariant(QStringLiteral("D")));
   savePicture(main, QStringLiteral("scan-camera-roll-deleted"));
 }

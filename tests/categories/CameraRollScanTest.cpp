@@ -53,10 +53,11 @@ class CameraRollScanTest : public PhoneFixture {
   ScopedTimeZone m_zone{"UTC"};
 };
 
-const char* const kDemoFiles[] = {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.PNG",
+const char* const kDemoFiles[] = {"IMG_0001.JPG", "IMG_0002.JPG",  "IMG_0003.PNG",
                                   "IMG_0004.MOV", "IMG_0005.HEIC", "IMG_0006.JPG"};
 
-class CameraRollLibraryScanTest : public CameraRollScanTest, public ::testing::WithParamInterface<PhoneSystem> {};
+class CameraRollLibraryScanTest : public CameraRollScanTest,
+                                  public ::testing::WithParamInterface<PhoneSystem> {};
 
 TEST_P(CameraRollLibraryScanTest, EveryPictureIsMarkedAsTheLibraryKnowsIt) {
   ASSERT_NO_FATAL_FAILURE(scan(GetParam()));

@@ -26,9 +26,9 @@ using builder::PhoneSystem;
 const fs::path kSchemas = fs::path(FERNQUILL_SHARED_DIR) / "corpora" / "ios-schemas";
 
 const PhotoAssetRecord* FindAsset(const PhotoLibrary& library, std::string_view name, int32_t deleted) {
-  const auto found = std::find_if(library.assets.begin(), library.assets.end(), [&](const PhotoAssetRecord& a) {
-    return a.fileName == name && a.deleted == deleted;
-  });
+  const auto found =
+      std::find_if(library.assets.begin(), library.assets.end(),
+                   [&](const PhotoAssetRecord& a) { return a.fileName == name && a.deleted == deleted; });
   return found == library.assets.end() ? nullptr : &*found;
 }
 
@@ -168,11 +168,12 @@ TEST_P(RealPhotoSchemaTest, TheRealLibraryReplayedIsReadAndTheBuilderMatchesIt) 
   std::vector<std::string> statements = StatementsWithoutTriggers(schema);
   ASSERT_GT(statements.size(), 60u);
   const std::string assets(tables->assetTable);
-  statements.push_back("INSERT INTO " + assets +
-                       " (Z_PK, ZDIRECTORY, ZFILENAME, ZDATECREATED, ZTRASHEDSTATE, ZTRASHEDDATE, ZHIDDEN, "
-                       "ZADDITIONALATTRIBUTES, ZUUID) VALUES (1, 'DCIM/100APPLE', 'IMG_0100.HEIC', 600000000.5, "
-                       "1, 610000000, 0, 1, 'A'), (2, 'DCIM/100APPLE', 'IMG_0101.JPG', 600000100, 0, NULL, 1, "
-                       "2, 'B'), (3, 'DCIM/101APPLE', 'IMG_0102.JPG', 600000200, 0, NULL, 0, 3, 'C');");
+  statements.push_back(
+      "INSERT INTO " + assets +
+      " (Z_PK, ZDIRECTORY, ZFILENAME, ZDATECREATED, ZTRASHEDSTATE, ZTRASHEDDATE, ZHIDDEN, "
+      "ZADDITIONALATTRIBUTES, ZUUID) VALUES (1, 'DCIM/100APPLE', 'IMG_0100.HEIC', 600000000.5, "
+      "1, 610000000, 0, 1, 'A'), (2, 'DCIM/100APPLE', 'IMG_0101.JPG', 600000100, 0, NULL, 1, "
+      "2, 'B'), (3, 'DCIM/101APPLE', 'IMG_0102.JPG', 600000200, 0, NULL, 0, 3, 'C');");
   statements.push_back(
       "INSERT INTO ZADDITIONALASSETATTRIBUTES (Z_PK, ZASSET, ZORIGINALFILENAME, ZORIGINALFILESIZE) VALUES "
       "(1, 1, 'holiday.heic', 123456), (2, 2, 'IMG_0101.JPG', 2000), (3, 3, 'gone.jpg', 777);");
@@ -252,16 +253,15 @@ TEST_F(CameraRollJoinTest, MarksEachFileAsTheLibraryKnowsIt) {
   library.assets.push_back(asset(5, "IMG_0005.JPG", 1));  // purged, nothing kept
   library.assets.push_back(asset(6, "IMG_0006.JPG", 1));  // purged, yet its file is in the backup
   library.assets.push_back(asset(7, "IMG_0007.JPG", 0));  // live, its file not in the backup
-  auto olderCopy = asset(1, "IMG_0001.JPG", 1);            // an older copy of a live row
+  auto olderCopy = asset(1, "IMG_0001.JPG", 1);           // an older copy of a live row
   library.assets.push_back(olderCopy);
   library.attributes.push_back({0, 1, 1, "beach.jpg", 5000});
   library.attributes.push_back({1, 0, 4, "kept.jpg", 2400000});  // carved: joined by its asset
 
-  std::vector<MediaFileRecord> roll = {file("DCIM/100APPLE", "IMG_0001.JPG"),
-                                       file("DCIM/100APPLE", "IMG_0002.JPG"),
-                                       file("DCIM/100APPLE", "IMG_0003.JPG"),
-                                       file("DCIM/100APPLE", "IMG_0006.JPG"),
-                                       file("DCIM/100APPLE", "IMG_0099.JPG")};  // unknown to the library
+  std::vector<MediaFileRecord> roll = {
+      file("DCIM/100APPLE", "IMG_0001.JPG"), file("DCIM/100APPLE", "IMG_0002.JPG"),
+      file("DCIM/100APPLE", "IMG_0003.JPG"), file("DCIM/100APPLE", "IMG_0006.JPG"),
+      file("DCIM/100APPLE", "IMG_0099.JPG")};  // unknown to the library
   const std::vector<ManifestEntry> entries = {thumbnail("DCIM/100APPLE/IMG_0004.JPG", "5003.JPG", 300),
                                               thumbnail("DCIM/100APPLE/IMG_0004.JPG", "5005.JPG", 900),
                                               thumbnail("DCIM/100APPLE/IMG_0001.JPG", "5005.JPG", 900)};
@@ -315,7 +315,8 @@ TEST_F(CameraRollJoinTest, MarksEachFileAsTheLibraryKnowsIt) {
   EXPECT_EQ(byName["IMG_0003.JPG"]->library->kind, 1);
   EXPECT_EQ(byName["IMG_0001.JPG"]->library->date, "2023-03-08 20:26:41");
   EXPECT_EQ(byName["IMG_0001.JPG"]->library->dateUnix, 978307200 + 700000001);
-  EXPECT_TRUE(std::is_sorted(roll.begin(), roll.end(), [](const auto& a, const auto& b) { return a.name < b.name; }));
+  EXPECT_TRUE(
+      std::is_sorted(roll.begin(), roll.end(), [](const auto& a, const auto& b) { return a.name < b.name; }));
 }
 
 TEST_F(CameraRollJoinTest, AnEmptyLibraryLeavesTheListAsTheWalkMadeIt) {

@@ -646,7 +646,8 @@ namespace {
 // date; a purged picture is copied as its thumbnail, named so, or named as
 // gone; "deleted only" takes the deleted pictures alone.
 TEST_F(RecoveryJobTest, CameraRollItemsFollowThePhotoLibrary) {
-  const auto known = [](MediaFileRecord file, int32_t deleted, int64_t dateUnix, bool missing, bool thumbnail) {
+  const auto known = [](MediaFileRecord file, int32_t deleted, int64_t dateUnix, bool missing,
+                        bool thumbnail) {
     file.deleted = deleted;
     file.library = PhotoLibraryFacts{};
     file.library->dateUnix = dateUnix;
@@ -684,13 +685,14 @@ TEST_F(RecoveryJobTest, CameraRollItemsFollowThePhotoLibrary) {
     EXPECT_EQ(copies, c.copies);
     // The purged picture without a thumbnail is a row of its own that says why.
     const auto rows = job->Rows();
-    const auto gone = std::find_if(rows.begin(), rows.end(),
-                                   [&](const RecoveryRow& r) { return r.path.filename() == "IMG_0008.HEIC"; });
+    const auto gone = std::find_if(
+        rows.begin(), rows.end(), [&](const RecoveryRow& r) { return r.path.filename() == "IMG_0008.HEIC"; });
     ASSERT_NE(gone, rows.end());
     EXPECT_FALSE(gone->success);
     EXPECT_NE(gone->status.find("Not in the backup"), std::string::npos);
     EXPECT_EQ(job->Progress().processed, job->Progress().total);
-    EXPECT_EQ(ReadBytes(root / "Camera Roll" / "IMG_0007-thumbnail.jpg"), ReadBytes(results.cameraRoll[2].path));
+    EXPECT_EQ(ReadBytes(root / "Camera Roll" / "IMG_0007-thumbnail.jpg"),
+              ReadBytes(results.cameraRoll[2].path));
     const auto mtime = [](const fs::path& p) {
       return std::chrono::duration_cast<std::chrono::seconds>(
                  std::chrono::file_clock::to_sys(fs::last_write_time(p)).time_since_epoch())

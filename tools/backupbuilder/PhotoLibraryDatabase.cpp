@@ -176,20 +176,22 @@ constexpr std::string_view kAsset17 =
 constexpr std::string_view kCameraRoll = "CameraRollDomain";
 
 std::string Insert(std::string_view assetTable, const PhotoAssetRow& row) {
-  std::string asset = "INSERT INTO " + std::string(assetTable) +
-                      " (Z_PK, Z_ENT, Z_OPT, ZDIRECTORY, ZFILENAME, ZDATECREATED, ZTRASHEDSTATE, ZTRASHEDDATE, "
-                      "ZKIND, ZHIDDEN, ZFAVORITE, ZADDITIONALATTRIBUTES, ZUUID) VALUES (" +
-                      SqlInteger(row.pk) + ", 3, 1, " + SqlText(row.directory) + ", " + SqlText(row.fileName) +
-                      ", " + SqlReal(row.created) + ", " + SqlInteger(row.trashed ? 1 : 0) + ", " +
-                      (row.trashedDate ? SqlReal(*row.trashedDate) : std::string("NULL")) + ", " +
-                      SqlInteger(row.kind) + ", " + SqlInteger(row.hidden ? 1 : 0) + ", " +
-                      SqlInteger(row.favorite ? 1 : 0) + ", " + SqlInteger(row.pk) + ", " +
-                      SqlText("5F0C1A2B-0000-4000-8000-" + std::to_string(100000000000 + row.pk)) + ");";
-  asset += " INSERT INTO ZADDITIONALASSETATTRIBUTES (Z_PK, Z_ENT, Z_OPT, ZASSET, ZORIGINALFILENAME, "
-           "ZORIGINALFILESIZE) VALUES (" +
-           SqlInteger(row.pk) + ", 1, 1, " + SqlInteger(row.pk) + ", " +
-           (row.originalName.empty() ? std::string("NULL") : SqlText(row.originalName)) + ", " +
-           SqlInteger(row.originalSize) + ");";
+  std::string asset =
+      "INSERT INTO " + std::string(assetTable) +
+      " (Z_PK, Z_ENT, Z_OPT, ZDIRECTORY, ZFILENAME, ZDATECREATED, ZTRASHEDSTATE, ZTRASHEDDATE, "
+      "ZKIND, ZHIDDEN, ZFAVORITE, ZADDITIONALATTRIBUTES, ZUUID) VALUES (" +
+      SqlInteger(row.pk) + ", 3, 1, " + SqlText(row.directory) + ", " + SqlText(row.fileName) + ", " +
+      SqlReal(row.created) + ", " + SqlInteger(row.trashed ? 1 : 0) + ", " +
+      (row.trashedDate ? SqlReal(*row.trashedDate) : std::string("NULL")) + ", " + SqlInteger(row.kind) +
+      ", " + SqlInteger(row.hidden ? 1 : 0) + ", " + SqlInteger(row.favorite ? 1 : 0) + ", " +
+      SqlInteger(row.pk) + ", " +
+      SqlText("5F0C1A2B-0000-4000-8000-" + std::to_string(100000000000 + row.pk)) + ");";
+  asset +=
+      " INSERT INTO ZADDITIONALASSETATTRIBUTES (Z_PK, Z_ENT, Z_OPT, ZASSET, ZORIGINALFILENAME, "
+      "ZORIGINALFILESIZE) VALUES (" +
+      SqlInteger(row.pk) + ", 1, 1, " + SqlInteger(row.pk) + ", " +
+      (row.originalName.empty() ? std::string("NULL") : SqlText(row.originalName)) + ", " +
+      SqlInteger(row.originalSize) + ");";
   return asset;
 }
 
