@@ -143,19 +143,6 @@ CopyProgressCallback RecoveryJob::PartProgress(int32_t& failure) {
   };
 }
 
-void RecoveryJob::AddFailedItem(const fs::path& path, const std::string& status) {
-  {
-    std::lock_guard lock(m_control.lock());
-    m_rows.add(path, status, false);
-    ++m_progress.processed;
-    ++m_progress.failed;
-    ++m_failedOfKind[static_cast<size_t>(m_currentKind)];
-    m_progress.percent = 100;
-    m_progress.current = path;
-  }
-  Notify();
-}
-
 void RecoveryJob::AddFailure(const fs::path& path, const std::string& status) {
   {
     std::lock_guard lock(m_control.lock());
@@ -181,6 +168,7 @@ void RecoveryJob::Run() {
   m_callRows = {};
   m_noteRows = {};
   m_cameraRollLines.clear();
+  m_cameraRollListed = 0;
   m_written = {};
   m_failedOfKind = {};
   m_attachmentFiles = AttachmentFiles(m_results);
@@ -281,10 +269,12 @@ void RecoveryJob::CopyCameraRollItem(const MediaFileRecord& file) {
   fs::path copy;
   if (facts.contentMissing) {
     // A thumbnail is never passed off as the picture: its copy says what it is.
+    // Of a picture the backup keeps nothing of, the list's line is all there is:
+    // the item is written when the list is.
     if (facts.thumbnail) {
       copy = CopyFile(folder, ThumbnailCopyName(file.name), file.path);
     } else {
-      AddFailedItem(folder / SafeFileName(file.name), kPurgedStatus);
+      ++m_cameraRollListed;
     }
   } else {
     copy = CopyFile(folder, file.name, file.path);
@@ -301,7 +291,10 @@ void RecoveryJob::WriteCameraRollCsv() {
   const fs::path csv = folder / ("CameraRoll_" + m_stamp + ".csv");
   int32_t rc = CreateFolders(folder);
   if (rc == 0) rc = WriteWholeFile(csv, Utf8TextFileBytes(CameraRollCsvHeader() + m_cameraRollLines));
-  if (rc != 0) AddFailure(csv, "The camera roll's list could not be written: " + ResultText(rc));
+  for (uint32_t i = 0; i < m_cameraRollListed; ++i) AddRow(csv, rc, false);
+  if (rc != 0 && m_cameraRollListed == 0) {
+    AddFailure(csv, "The camera roll's list could not be written: " + ResultText(rc));
+  }
 }
 
 int32_t RecoveryJob::CopyStored(const fs::path& source, const fs::path& target) {

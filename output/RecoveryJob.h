@@ -120,7 +120,8 @@ class RecoveryJob {
   std::filesystem::path CopyFile(const std::filesystem::path& folder, const std::string& name,
                                  const std::filesystem::path& source);
   // A camera-roll item: its file dated with its capture date, the thumbnail
-  // of a purged picture under its own name, or a row saying the picture is gone.
+  // of a purged picture under its own name, or for a picture the backup keeps
+  // nothing of, its line in the camera roll's list alone.
   void CopyCameraRollItem(const MediaFileRecord& file);
   // Writes the camera roll's report of the pictures the photo library knows, when there were any.
   void WriteCameraRollCsv();
@@ -146,8 +147,6 @@ class RecoveryJob {
   // first failure a part reports is kept in `failure`.
   CopyProgressCallback PartProgress(int32_t& failure);
   void AddRow(const std::filesystem::path& path, int32_t code, bool copyCodes);
-  // An item that ends without output for a reason no error code names.
-  void AddFailedItem(const std::filesystem::path& path, const std::string& status);
   void WriteIndexPage();
   void AddFailure(const std::filesystem::path& path, const std::string& status);
   // Removes the list reports begun before a failure that stops the run.
@@ -172,6 +171,8 @@ class RecoveryJob {
   ListReportFile m_contactRows, m_callRows, m_noteRows;
   // The camera roll's CSV lines of this run (header excluded); empty when no picture had library facts.
   std::string m_cameraRollLines;
+  // The purged pictures of this run the backup keeps nothing of: their line in the list is their output.
+  uint32_t m_cameraRollListed = 0;
   // Per category (index: the kind's number), what was written and what failed.
   ItemKind m_currentKind = ItemKind::CameraRoll;
   std::array<uint32_t, kLastItemKind + 1> m_written{};

@@ -683,13 +683,15 @@ TEST_F(RecoveryJobTest, CameraRollItemsFollowThePhotoLibrary) {
       copies.push_back(e.path().filename().string());
     std::sort(copies.begin(), copies.end());
     EXPECT_EQ(copies, c.copies);
-    // The purged picture without a thumbnail is a row of its own that says why.
+    // The purged picture without a thumbnail is written as its line of the list: no failure.
     const auto rows = job->Rows();
-    const auto gone = std::find_if(
-        rows.begin(), rows.end(), [&](const RecoveryRow& r) { return r.path.filename() == "IMG_0008.HEIC"; });
-    ASSERT_NE(gone, rows.end());
-    EXPECT_FALSE(gone->success);
-    EXPECT_NE(gone->status.find("Not in the backup"), std::string::npos);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                            [](const RecoveryRow& r) {
+                              return r.path.filename() == "CameraRoll_20260102030405.csv" && r.success;
+                            }),
+              1);
+    EXPECT_EQ(job->Progress().failed, 0u);
+    EXPECT_EQ(job->Progress().otherFailures, 0u);
     EXPECT_EQ(job->Progress().processed, job->Progress().total);
     EXPECT_EQ(ReadBytes(root / "Camera Roll" / "IMG_0007-thumbnail.jpg"),
               ReadBytes(results.cameraRoll[2].path));
