@@ -310,7 +310,8 @@ TEST_P(EndToEnd, TheCameraRollFollowsThePhotoLibrary) {
     EXPECT_FALSE(item["date"].get<std::string>().empty()) << item;
     if (item["deleted"] == 1) deleted.insert(item["name"].get<std::string>());
   }
-  EXPECT_EQ(deleted, (std::set<std::string>{"IMG_0002.JPG", "IMG_0007.JPG", "IMG_0008.HEIC", "IMG_0009.MOV"}));
+  EXPECT_EQ(deleted,
+            (std::set<std::string>{"IMG_0002.JPG", "IMG_0007.JPG", "IMG_0008.HEIC", "IMG_0009.MOV"}));
 
   const fs::path out = scratch / "deleted";
   const auto recover = RunCli(scratch.path(), "recover '" + plain.string() + "' --out '" + out.string() +
