@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <optional>
 #include <system_error>
 #include <unordered_map>
@@ -101,7 +102,7 @@ uintmax_t SizeOf(const std::filesystem::path& path) {
 // largest stored one of each ("…/V2/DCIM/100APPLE/IMG_0007.JPG/5005.JPG").
 class ThumbnailIndex {
  public:
-  ThumbnailIndex(const CameraRollFiles& files, const std::unordered_set<std::string>& wanted) {
+  ThumbnailIndex(const CameraRollFiles& files, const std::unordered_set<std::string_view>& wanted) {
     for (const auto& entry : files.entries) {
       if (entry.kind != ManifestEntryKind::File) continue;
       const std::string_view key = entry.key;
@@ -109,12 +110,12 @@ class ThumbnailIndex {
       const std::string_view rest = key.substr(kThumbnailPrefix.size());
       const size_t slash = rest.rfind('/');
       if (slash == std::string_view::npos) continue;
-      const std::string shown(rest.substr(0, slash));
+      const std::string_view shown = rest.substr(0, slash);
       if (wanted.find(shown) == wanted.end()) continue;
       auto path = StoredFilePath(files.folder, entry.fileId, files.layout);
       const uintmax_t size = SizeOf(path);
       if (size == 0) continue;
-      auto& best = m_best[shown];
+      auto& best = m_best[std::string(shown)];
       if (size > best.size) best = {std::move(path), size};
     }
   }
@@ -122,8 +123,8 @@ class ThumbnailIndex {
     std::filesystem::path path;
     uintmax_t size = 0;
   };
-  const Thumbnail* find(const std::string& shown) const {
-    const auto it = m_best.find(shown);
+  const Thumbnail* find(std::string_view shown) const {
+    const auto it = m_best.find(std::string(shown));
     return it == m_best.end() ? nullptr : &it->second;
   }
 
@@ -150,12 +151,17 @@ std::string ThumbnailCopyName(std::string_view name) {
 void JoinPhotoLibrary(const PhotoLibrary& library, const CameraRollFiles& files,
                       std::vector<MediaFileRecord>& cameraRoll) {
   // The rows of each asset, by the path of its file below the domain.
-  std::unordered_map<std::string, AssetRows> byFile;
-  std::vector<std::string> order;  // first-seen order: the purged rows are added in it
+  // The keys are views of `order`'s texts, which a deque never moves.
+  std::deque<std::string> order;  // first-seen order: the purged rows are added in it
+  std::unordered_map<std::string_view, AssetRows> byFile;
+  byFile.reserve(library.assets.size());
+  std::string shown;
   for (const auto& asset : library.assets) {
-    std::string shown = asset.directory + "/" + asset.fileName;
-    auto [it, added] = byFile.try_emplace(shown);
-    if (added) order.push_back(std::move(shown));
+    shown = asset.directory;
+    shown += '/';
+    shown += asset.fileName;
+    auto it = byFile.find(shown);
+    if (it == byFile.end()) it = byFile.try_emplace(order.emplace_back(shown)).first;
     AssetRows& rows = it->second;
     if (!asset.deleted) {
       if (!rows.live) rows.live = &asset;
@@ -164,39 +170,43 @@ void JoinPhotoLibrary(const PhotoLibrary& library, const CameraRollFiles& files,
     }
   }
 
-  std::unordered_map<std::string, size_t> byPath;
+  // Views of the records' own paths: the list does not change until every lookup is done.
+  std::unordered_map<std::string_view, size_t> byPath;
   byPath.reserve(cameraRoll.size());
-  for (size_t i = 0; i < cameraRoll.size(); ++i) byPath.try_emplace(cameraRoll[i].path.string(), i);
+  for (size_t i = 0; i < cameraRoll.size(); ++i) byPath.try_emplace(cameraRoll[i].path.native(), i);
 
   const AttributeIndex attributes(library.attributes);
-  std::unordered_set<std::string> purged;
-  for (const auto& shown : order) {
-    const AssetRows& rows = byFile.at(shown);
+  std::unordered_set<std::string_view> purged;
+  std::string key;
+  for (const std::string& file : order) {
+    const AssetRows& rows = byFile.at(file);
     const PhotoAssetRecord& asset = rows.best();
-    const std::string key = std::string(kDomainPrefix) + shown;
+    key = kDomainPrefix;
+    key += file;
     const auto path = StoredFilePath(files.folder, FileIdOf(key), files.layout);
-    const auto file = path.empty() ? byPath.end() : byPath.find(path.string());
-    if (file != byPath.end()) {
-      MediaFileRecord& record = cameraRoll[file->second];
+    const auto listed = path.empty() ? byPath.end() : byPath.find(path.native());
+    if (listed != byPath.end()) {
+      MediaFileRecord& record = cameraRoll[listed->second];
       record.library = FactsOf(asset, attributes.find(asset));
       record.deleted = asset.trashed || !rows.live ? 1 : 0;
       continue;
     }
     // A live asset whose file the backup lacks (kept in the cloud only) is no deletion.
-    if (!rows.live) purged.insert(shown);
+    if (!rows.live) purged.insert(file);
   }
   if (purged.empty()) return;
 
   const ThumbnailIndex thumbnails(files, purged);
-  for (const auto& shown : order) {
-    if (purged.find(shown) == purged.end()) continue;
-    const PhotoAssetRecord& asset = byFile.at(shown).best();
+  byPath.clear();  // the records are about to move
+  for (const std::string& file : order) {
+    if (purged.find(file) == purged.end()) continue;
+    const PhotoAssetRecord& asset = byFile.at(file).best();
     MediaFileRecord record;
     record.name = asset.fileName;
     record.deleted = 1;
     record.library = FactsOf(asset, attributes.find(asset));
     record.library->contentMissing = true;
-    if (const auto* thumbnail = thumbnails.find(shown)) {
+    if (const auto* thumbnail = thumbnails.find(file)) {
       record.path = thumbnail->path;
       record.size = static_cast<uint32_t>(thumbnail->size & 0xFFFFFFFFu);
       record.library->thumbnail = true;
