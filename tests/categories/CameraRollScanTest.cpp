@@ -143,5 +143,19 @@ TEST_F(CameraRollScanTest, WithoutALibraryTheListIsTheFilesAlone) {
   }
 }
 
+// A library cut short in the middle of its pages: read in part or not at
+// all, never a crash, and the files are all listed still.
+TEST_F(CameraRollScanTest, ALibraryCutShortLeavesEveryFileListed) {
+  const auto cut = [](const fs::path& backup) {
+    const fs::path library = backup / wellknown::kPhotos.substr(0, 2) / wellknown::kPhotos;
+    ASSERT_TRUE(fs::exists(library));
+    fs::resize_file(library, fs::file_size(library) / 2 + 100);
+  };
+  ASSERT_NO_FATAL_FAILURE(scan(PhoneSystem::Ios14, cut));
+  for (const char* name : kDemoFiles) EXPECT_TRUE(byName.count(name)) << name;
+  EXPECT_NE(status.state, CategoryState::Read);
+  EXPECT_NE(status.reason.find("Photos.sqlite"), std::string::npos) << status.reason;
+}
+
 }  // namespace
 }  // namespace fq::test
