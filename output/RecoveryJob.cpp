@@ -11,7 +11,7 @@
 #include "engine/platform/Folders.h"
 #include "engine/session/AppFileSplit.h"
 #include "engine/session/LiveDeletedCount.h"
-#include "output/CameraRollCsv.h"
+#include "output/CameraRollReport.h"
 #include "output/HtmlReports.h"
 #include "output/OutputNames.h"
 #include "output/ResultText.h"
@@ -168,6 +168,7 @@ void RecoveryJob::Run() {
   m_callRows = {};
   m_noteRows = {};
   m_cameraRollLines.clear();
+  m_cameraRollRows.clear();
   m_cameraRollListed = 0;
   m_written = {};
   m_failedOfKind = {};
@@ -282,9 +283,10 @@ void RecoveryJob::CopyCameraRollItem(const MediaFileRecord& file) {
     if (!copy.empty() && facts.dateUnix != 0) SetModifiedTime(copy, facts.dateUnix);
   }
   m_cameraRollLines += CameraRollCsvLine(file, copy.filename().string());
+  m_cameraRollRows += CameraRollRow(file, copy.filename().string());
 }
 
-void RecoveryJob::WriteCameraRollCsv() {
+void RecoveryJob::WriteCameraRollReport() {
   if (m_cameraRollLines.empty()) return;
   m_currentKind = ItemKind::CameraRoll;
   const fs::path folder = m_root / OutputFolderName(ItemKind::CameraRoll);
@@ -295,6 +297,12 @@ void RecoveryJob::WriteCameraRollCsv() {
   if (rc != 0 && m_cameraRollListed == 0) {
     AddFailure(csv, "The camera roll's list could not be written: " + ResultText(rc));
   }
+  // The same list as a page beside the copies it links.
+  const fs::path html = folder / ("CameraRoll_" + m_stamp + ".html");
+  const ReportTemplate& page = m_templates.cameraRoll;
+  rc = CreateFolders(folder);
+  if (rc == 0) rc = WriteWholeFile(html, page.head + m_cameraRollRows + page.tail);
+  if (rc != 0) AddFailure(html, "The camera roll's page could not be written: " + ResultText(rc));
 }
 
 int32_t RecoveryJob::CopyStored(const fs::path& source, const fs::path& target) {
@@ -477,7 +485,7 @@ void RecoveryJob::Finish() {
   if (m_messagesWritten) ExportTable(m_root / "Message" / "sms.csv", &IPhoneRecoveryParse::ExportMessagesCsv);
   FinishListReport(m_callRows, m_templates.callHistory, ItemKind::CallHistory);
   FinishListReport(m_noteRows, m_templates.notes, ItemKind::Notes);
-  WriteCameraRollCsv();
+  WriteCameraRollReport();
   if (m_contactRows.items() > 0) {
     m_currentKind = ItemKind::Contacts;
     CreateFolders(m_contactRows.path().parent_path());

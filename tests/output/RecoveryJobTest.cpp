@@ -8,7 +8,7 @@
 
 #include "engine/ResultCodes.h"
 #include "engine/backup/FileId.h"
-#include "output/CameraRollCsv.h"
+#include "output/CameraRollReport.h"
 #include "output/RecoveryJob.h"
 #include "output/RecoverySummary.h"
 #include "output/ReportTemplates.h"
@@ -668,9 +668,11 @@ TEST_F(RecoveryJobTest, CameraRollItemsFollowThePhotoLibrary) {
   };
   const Case cases[] = {
       {false,
-       {"CameraRoll_20260102030405.csv", "IMG_0001.JPG", "IMG_0002.JPG", "IMG_0007-thumbnail.jpg",
-        "IMG_0099.JPG"}},
-      {true, {"CameraRoll_20260102030405.csv", "IMG_0002.JPG", "IMG_0007-thumbnail.jpg"}},
+       {"CameraRoll_20260102030405.csv", "CameraRoll_20260102030405.html", "IMG_0001.JPG", "IMG_0002.JPG",
+        "IMG_0007-thumbnail.jpg", "IMG_0099.JPG"}},
+      {true,
+       {"CameraRoll_20260102030405.csv", "CameraRoll_20260102030405.html", "IMG_0002.JPG",
+        "IMG_0007-thumbnail.jpg"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.deletedOnly);
@@ -712,6 +714,11 @@ TEST_F(RecoveryJobTest, CameraRollItemsFollowThePhotoLibrary) {
     EXPECT_NE(csv.find("IMG_0007.JPG,,Photo,,Thumbnail only,,,IMG_0007-thumbnail.jpg\r\n"), std::string::npos)
         << csv;
     EXPECT_EQ(csv.find("IMG_0099"), std::string::npos);
+    // The page lists the same, deleted rows orange, each copy linked beside it.
+    const std::string page = ReadBytes(root / "Camera Roll" / "CameraRoll_20260102030405.html");
+    EXPECT_NE(page.find("<tr class=\"del_row\"><td>IMG_0008.HEIC</td>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<a href=\"IMG_0007-thumbnail.jpg\">IMG_0007-thumbnail.jpg</a>"), std::string::npos);
+    ExpectEveryPageParses();
   }
 }
 

@@ -1,5 +1,7 @@
-#include "output/CameraRollCsv.h"
+#include "output/CameraRollReport.h"
 
+#include "output/HtmlEscape.h"
+#include "output/IndexPage.h"
 #include "output/TextFiles.h"
 
 namespace fq {
@@ -29,6 +31,26 @@ std::string CameraRollCsvLine(const MediaFileRecord& file, std::string_view copy
   line += ',' + CsvField(copy);
   line += '\n';
   return line;
+}
+
+std::string CameraRollRow(const MediaFileRecord& file, std::string_view copy) {
+  const PhotoLibraryFacts facts = file.library.value_or(PhotoLibraryFacts{});
+  std::string link;
+  if (!copy.empty()) {
+    link = "<a href=\"" + HtmlEscape(RelativeHref(std::filesystem::path(std::string(copy)))) + "\">" +
+           HtmlEscape(copy) + "</a>";
+  }
+  const std::string cells[] = {HtmlEscape(file.name),
+                               HtmlEscape(facts.originalName),
+                               facts.kind == 1 ? "Video" : "Photo",
+                               HtmlEscape(facts.date),
+                               std::string(CameraRollStatusText(file)),
+                               HtmlEscape(facts.trashDate),
+                               link};
+  std::string row = file.deleted ? "\t<tr class=\"del_row\">" : "\t<tr>";
+  for (const std::string& cell : cells) row += "<td>" + cell + "</td>";
+  row += "</tr>\r\n";
+  return row;
 }
 
 }  // namespace fq
