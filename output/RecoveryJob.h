@@ -123,7 +123,8 @@ class RecoveryJob {
   // of a purged picture under its own name, or for a picture the backup keeps
   // nothing of, its line in the camera roll's list alone.
   void CopyCameraRollItem(const MediaFileRecord& file);
-  // Writes the camera roll's report (CSV and page) of the pictures the photo library knows, when there were any.
+  // Writes the camera roll's report (CSV and page) of the pictures the photo library knows, when there were
+  // any.
   void WriteCameraRollReport();
   // Copies a stored file to `target`: 0 or the failure, a partial copy removed.
   int32_t CopyStored(const std::filesystem::path& source, const std::filesystem::path& target);

@@ -321,12 +321,14 @@ TEST_P(EndToEnd, TheCameraRollFollowsThePhotoLibrary) {
   for (const auto& entry : fs::directory_iterator(OnlyRunFolder(out) / "Camera Roll")) {
     written.insert(entry.path().filename().string());
   }
-  ASSERT_EQ(written.size(), 3u);
+  ASSERT_EQ(written.size(), 4u);
   EXPECT_TRUE(written.count("IMG_0002.JPG"));
   EXPECT_TRUE(written.count("IMG_0007-thumbnail.jpg"));
-  EXPECT_TRUE(std::any_of(written.begin(), written.end(), [](const std::string& name) {
-    return name.starts_with("CameraRoll_") && name.ends_with(".csv");
-  }));
+  for (const char* extension : {".csv", ".html"}) {
+    EXPECT_TRUE(std::any_of(written.begin(), written.end(), [&](const std::string& name) {
+      return name.starts_with("CameraRoll_") && name.ends_with(extension);
+    })) << extension;
+  }
 }
 
 TEST_P(EndToEnd, FilesACategoryLeavesOutAreCountedAndListed) {
