@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <algorithm>
 
 #include "engine/format/ExtensionLists.h"
 #include "engine/format/SizeText.h"
@@ -20,6 +21,23 @@ bool IsVideoName(const std::string& name) {
   return IsListedExtension(kVideoExtensions, extension.toStdString());
 }
 
+// The camera roll's status cell: what the photo library says of the picture.
+QString PhotoStatusText(const MediaFileRecord& f) {
+  if (!f.library) return {};
+  const PhotoLibraryFacts& facts = *f.library;
+  if (facts.contentMissing) {
+    const QString what =
+        facts.thumbnail ? QStringLiteral("Thumbnail only") : QStringLiteral("Not in the backup");
+    return facts.trashDate.empty() ? what + QStringLiteral(", deleted")
+                                   : what + QStringLiteral(", deleted on ") + Text(facts.trashDate);
+  }
+  if (f.deleted) {
+    return facts.trashDate.empty() ? QStringLiteral("Deleted")
+                                   : QStringLiteral("Deleted on ") + Text(facts.trashDate);
+  }
+  return facts.hidden ? QStringLiteral("Hidden") : QStringLiteral("Normal");
+}
+
 QIcon FileIcon(const std::string& name) {
   return QIcon(IsVideoName(name) ? QStringLiteral(":/skins/icons/video.svg")
                                  : QStringLiteral(":/skins/icons/image.svg"));
@@ -34,6 +52,7 @@ void CFileListCtrl::clear() {
   beginResetModel();
   m_category.reset();
   m_appFiles = nullptr;
+  m_photoLibrary = false;
   m_rows.clear();
   m_haystacks.clear();
   m_visible.clear();
@@ -54,6 +73,9 @@ void CFileListCtrl::showCategory(ScanCategory category, const ScanResults& resul
   } else {
     m_arrange.setSort(sorted->second.first, sorted->second.second);
   }
+  m_photoLibrary = category == ScanCategory::CameraRoll &&
+                   std::any_of(results.cameraRoll.begin(), results.cameraRoll.end(),
+                               [](const MediaFileRecord& f) { return f.library.has_value(); });
   auto addAll = [this](const auto& list) {
     m_rows.reserve(list.size());
     for (const auto& record : list) m_rows.push_back({&record});
@@ -110,6 +132,7 @@ void CFileListCtrl::showAppFiles(ScanCategory category, const std::vector<AppFil
   beginResetModel();
   m_category = category;
   m_appFiles = &files;
+  m_photoLibrary = false;
   m_rows.clear();
   m_haystacks.clear();
   for (const auto& file : files) m_rows.push_back({&file});
@@ -123,6 +146,11 @@ void CFileListCtrl::setColumns() {
   auto add = [this](std::initializer_list<Column> columns) { m_columns.insert(m_columns.end(), columns); };
   if (m_appFiles) {
     add({{"File Name", 200}, {"App Name", 200}, {"Size", 0}});
+    return;
+  }
+  if (m_photoLibrary) {
+    // The status says what was deleted and when: it comes before the original name.
+    add({{"File Name", 120}, {"Date", 140}, {"Status", 220}, {"Original Name", 150}, {"File Size", 0}});
     return;
   }
   switch (*m_category) {
@@ -223,6 +251,13 @@ SortKey CFileListCtrl::sortKey(const Row& row, int column) const {
   if (m_appFiles) {
     if (column == 3) {
       number(static_cast<const AppFileRecord*>(row.record)->size);
+      return key;
+    }
+  } else if (m_photoLibrary) {
+    // Column 2 is the capture date (its text sorts as a date), 5 the size.
+    const auto& f = *static_cast<const MediaFileRecord*>(row.record);
+    if (column == 5 && !cellText(row, column).isEmpty()) {
+      number(f.size);
       return key;
     }
   } else if (column == 2) {
@@ -326,6 +361,24 @@ QString CFileListCtrl::cellText(const Row& row, int column) const {
         return {};
     }
   }
+  if (m_photoLibrary) {
+    const auto& f = *static_cast<const MediaFileRecord*>(row.record);
+    switch (column) {
+      case 1:
+        return Text(f.name);
+      case 2:
+        return f.library ? Text(f.library->date) : QString();
+      case 3:
+        return PhotoStatusText(f);
+      case 4:
+        return f.library ? Text(f.library->originalName) : QString();
+      case 5:
+        return f.library && f.library->contentMissing && !f.library->thumbnail ? QString()
+                                                                               : Text(SizeText(f.size));
+      default:
+        return {};
+    }
+  }
   switch (*m_category) {
     case ScanCategory::CameraRoll:
     case ScanCategory::PhotoStream:
@@ -416,6 +469,7 @@ QVariant CFileListCtrl::data(const QModelIndex& index, int role) const {
     case Qt::DecorationRole: {
       if (column != 1) return {};
       if (row.appName) return QIcon(QStringLiteral(":/skins/icons/folder.svg"));
+      if (m_photoLibrary && isDeleted(index.row())) return QIcon(QStringLiteral(":/skins/icons/deleted.svg"));
       if (m_category && IsRecordCategory(ItemKindOf(*m_category)))
         return isDeleted(index.row()) ? QVariant(QIcon(QStringLiteral(":/skins/icons/deleted.svg")))
                                       : QVariant();

@@ -54,6 +54,9 @@ class CFileListCtrl : public QAbstractTableModel {
 
   std::optional<ScanCategory> category() const { return m_category; }
   bool listsAppFiles() const { return m_appFiles != nullptr; }
+  // The camera roll of a backup whose photo library was read: its list shows
+  // dates and deletions, and can be filtered to the deleted pictures.
+  bool showsPhotoLibrary() const { return m_photoLibrary; }
   const std::vector<Column>& columns() const { return m_columns; }
   // The place of a shown row in the category's own order (the nth
   // conversation or chat for Messages and WhatsApp); -1 when out of range.
@@ -95,6 +98,7 @@ class CFileListCtrl : public QAbstractTableModel {
   CStatisticsObj& m_statistics;
   std::optional<ScanCategory> m_category;
   const std::vector<AppFileRecord>* m_appFiles = nullptr;
+  bool m_photoLibrary = false;
   std::vector<Row> m_rows;
   std::vector<int> m_visible;  // indices into m_rows
   std::vector<Column> m_columns;

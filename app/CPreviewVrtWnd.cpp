@@ -236,7 +236,17 @@ void CPreviewVrtWnd::appendLine(const QString& text) {
   m_edit->ensureCursorVisible();
 }
 
-void CPreviewVrtWnd::showFile(const MediaFileRecord& file) { showStoredFile(file.path, FromUtf8(file.name)); }
+void CPreviewVrtWnd::showFile(const MediaFileRecord& file) {
+  // A purged picture the backup keeps nothing of: what the library remembers is all there is to show.
+  if (file.library && file.library->contentMissing && file.path.empty()) {
+    beginRecord();
+    m_players->stopAll();
+    appendLine(QStringLiteral("%1 is not in the backup: the photo library remembers it, the picture is gone.")
+                   .arg(FromUtf8(file.name)));
+    return;
+  }
+  showStoredFile(file.path, FromUtf8(file.name));
+}
 
 void CPreviewVrtWnd::showFile(const AttachmentFileRecord& file) {
   showStoredFile(file.path, FromUtf8(file.name));

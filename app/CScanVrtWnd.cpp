@@ -436,13 +436,11 @@ void CScanVrtWnd::onScanEnded() {
 
 void CScanVrtWnd::buildList(ScanCategory category) {
   const ItemKind kind = ItemKindOf(category);
-  const bool records = IsRecordCategory(kind);
   m_info->hide();
   m_listLayout->show();
   m_loadingGif->stop();
   m_backApp->hide();
   m_listBar->show();
-  m_filterBar->setVisible(records);
   m_print->setEnabled(CanPrint(kind));
   m_preview->clearPreview();
   m_listedApp = nullptr;
@@ -451,6 +449,9 @@ void CScanVrtWnd::buildList(ScanCategory category) {
   const QString note = CategoryStatusNote(m_session.results(), category);
   m_categoryStatus->setText(note);
   m_categoryStatus->setVisible(!note.isEmpty());
+  // The camera roll is filtered to its deleted pictures only when the photo library marked them.
+  const bool records = IsRecordCategory(kind) || m_listModel->showsPhotoLibrary();
+  m_filterBar->setVisible(records);
   setColumns();
   m_list->scrollToTop();
   if (m_listModel->rowCount() > 0)
@@ -608,7 +609,7 @@ bool CScanVrtWnd::eventFilter(QObject* watched, QEvent* event) {
 
 void CScanVrtWnd::onFilterChanged(bool on) {
   const auto category = currentCategory();
-  if (!category || !IsRecordCategory(ItemKindOf(*category))) return;
+  if (!category || !HasDeletedItems(ItemKindOf(*category))) return;
   m_statistics.SetDeletedOnlyFilter(ItemKindOf(*category), on);
   m_treeModel->setFilterState(*category, on);
   m_listModel->refilter();

@@ -46,7 +46,13 @@ size_t HeapOf(const std::filesystem::path& p) {
   return bytes;
 }
 
-size_t HeapOf(const fq::MediaFileRecord& r) { return HeapOf(r.name) + HeapOf(r.path); }
+size_t HeapOf(const fq::MediaFileRecord& r) {
+  size_t bytes = HeapOf(r.name) + HeapOf(r.path);
+  // The photo library's facts of a camera-roll picture sit inside the record; only their texts add heap.
+  if (r.library)
+    bytes += HeapOf(r.library->date) + HeapOf(r.library->trashDate) + HeapOf(r.library->originalName);
+  return bytes;
+}
 size_t HeapOf(const fq::AttachmentFileRecord& r) { return HeapOf(r.name) + HeapOf(r.path); }
 size_t HeapOf(const fq::AppFileRecord& r) { return HeapOf(r.appName) + HeapOf(r.name) + HeapOf(r.path); }
 size_t HeapOf(const fq::MessageRecord& r) {

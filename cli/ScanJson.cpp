@@ -51,6 +51,28 @@ void WriteStoredFiles(JsonListWriter& list, const std::vector<FileRecord>& files
   }
 }
 
+// The camera roll: the photo library's facts follow a file the library
+// knows, and only such a file, so a backup without a library lists exactly
+// name, size and path.
+void WriteCameraRoll(JsonListWriter& list, const std::vector<MediaFileRecord>& files) {
+  for (const auto& f : files) {
+    JsonRecord record(list.next());
+    record.field("name", f.name).field("size", f.size).field("path", f.path.native());
+    if (!f.library) continue;
+    const PhotoLibraryFacts& facts = *f.library;
+    record.field("deleted", f.deleted)
+        .field("date", facts.date)
+        .field("trash_date", facts.trashDate)
+        .field("original_name", facts.originalName)
+        .field("kind", facts.kind == 1 ? std::string_view("video") : std::string_view("photo"))
+        .field("hidden", facts.hidden ? 1 : 0)
+        .field("favorite", facts.favorite ? 1 : 0)
+        .field("content_in_backup", facts.contentMissing ? 0 : 1)
+        .field("thumbnail", facts.thumbnail ? 1 : 0)
+        .field("original_size", static_cast<int64_t>(facts.originalSize));
+  }
+}
+
 void WriteAppFiles(JsonListWriter& list, const std::map<std::string, std::vector<AppFileRecord>>& byApp) {
   for (const auto& [app, files] : byApp) {
     for (const auto& f : files) {
@@ -155,7 +177,7 @@ void WriteCategory(JsonListWriter& list, ScanCategory category, const ScanResult
                    const AppFileSplit& apps) {
   switch (category) {
     case ScanCategory::CameraRoll:
-      WriteStoredFiles(list, results.cameraRoll);
+      WriteCameraRoll(list, results.cameraRoll);
       break;
     case ScanCategory::PhotoStream:
       WriteStoredFiles(list, results.photoStream);

@@ -43,8 +43,9 @@ void CStatisticsObj::AddItem(ItemKind kind, EntryKey key, size_t counter, const 
 void CStatisticsObj::AddMediaFiles(ItemKind kind, std::span<const MediaFileRecord> files) {
   if (HasCategory(kind)) return;
   uint32_t i = 0;
+  // Only the camera roll has deleted files (the photo library marks them).
   for (const auto& f : files)
-    AddItem(kind, {static_cast<int32_t>(kind), 0, i++}, CategoryIndex(kind), &f, 0, f.size);
+    AddItem(kind, {static_cast<int32_t>(kind), 0, i++}, CategoryIndex(kind), &f, f.deleted, f.size);
 }
 
 void CStatisticsObj::AddAttachmentFiles(std::span<const AttachmentFileRecord> files) {

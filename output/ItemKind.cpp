@@ -34,4 +34,6 @@ bool IsRecordCategory(ItemKind kind) {
   }
 }
 
+bool HasDeletedItems(ItemKind kind) { return IsRecordCategory(kind) || kind == ItemKind::CameraRoll; }
+
 }  // namespace fq

@@ -49,4 +49,8 @@ std::optional<ItemKind> ItemKindFromCategoryName(std::string_view name);
 // deleted flag; the other categories hold files.
 bool IsRecordCategory(ItemKind kind);
 
+// The categories that can hold deleted items: the record categories and the
+// camera roll, whose photo library marks pictures deleted.
+bool HasDeletedItems(ItemKind kind);
+
 }  // namespace fq

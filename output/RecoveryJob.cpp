@@ -6,10 +6,12 @@
 #include <system_error>
 
 #include "engine/ResultCodes.h"
+#include "engine/categories/CameraRollJoin.h"
 #include "engine/platform/File.h"
 #include "engine/platform/Folders.h"
 #include "engine/session/AppFileSplit.h"
 #include "engine/session/LiveDeletedCount.h"
+#include "output/CameraRollReport.h"
 #include "output/HtmlReports.h"
 #include "output/OutputNames.h"
 #include "output/ResultText.h"
@@ -165,6 +167,9 @@ void RecoveryJob::Run() {
   m_contactRows = {};
   m_callRows = {};
   m_noteRows = {};
+  m_cameraRollLines.clear();
+  m_cameraRollRows.clear();
+  m_cameraRollListed = 0;
   m_written = {};
   m_failedOfKind = {};
   m_attachmentFiles = AttachmentFiles(m_results);
@@ -191,6 +196,8 @@ void RecoveryJob::RunItems() {
     m_currentKind = entry->kind;
     switch (entry->kind) {
       case ItemKind::CameraRoll:
+        CopyCameraRollItem(*static_cast<const MediaFileRecord*>(record));
+        break;
       case ItemKind::PhotoStream:
       case ItemKind::WhatsAppAttachments: {
         const auto& f = *static_cast<const MediaFileRecord*>(record);
@@ -232,17 +239,70 @@ void RecoveryJob::RunItems() {
   }
 }
 
-void RecoveryJob::CopyFile(const fs::path& folder, const std::string& name, const fs::path& source) {
+fs::path RecoveryJob::CopyFile(const fs::path& folder, const std::string& name, const fs::path& source) {
   const fs::path wanted = folder / SafeFileName(name);
   const fs::path target = m_uniquePaths.make(wanted);
   if (target.empty()) {
     Report(100, EEXIST, wanted);
-    return;
+    return {};
   }
   CreateFolders(folder);
   const int32_t code = CopyStored(source, target);
-  if (code == kCancelled && CancelRequested()) return;
+  if (code == kCancelled && CancelRequested()) return {};
   AddRow(target, code, true);
+  return code == 0 ? target : fs::path();
+}
+
+namespace {
+
+constexpr const char* kPurgedStatus =
+    "Not in the backup: the photo library remembers it, the picture is gone";
+
+}  // namespace
+
+void RecoveryJob::CopyCameraRollItem(const MediaFileRecord& file) {
+  const fs::path folder = m_root / OutputFolderName(ItemKind::CameraRoll);
+  if (!file.library) {
+    CopyFile(folder, file.name, file.path);
+    return;
+  }
+  const PhotoLibraryFacts& facts = *file.library;
+  fs::path copy;
+  if (facts.contentMissing) {
+    // A thumbnail is never passed off as the picture: its copy says what it is.
+    // Of a picture the backup keeps nothing of, the list's line is all there is:
+    // the item is written when the list is.
+    if (facts.thumbnail) {
+      copy = CopyFile(folder, ThumbnailCopyName(file.name), file.path);
+    } else {
+      ++m_cameraRollListed;
+    }
+  } else {
+    copy = CopyFile(folder, file.name, file.path);
+    // The copy keeps the picture's capture date; a date that cannot be set leaves the copy's own.
+    if (!copy.empty() && facts.dateUnix != 0) SetModifiedTime(copy, facts.dateUnix);
+  }
+  m_cameraRollLines += CameraRollCsvLine(file, copy.filename().string());
+  m_cameraRollRows += CameraRollRow(file, copy.filename().string());
+}
+
+void RecoveryJob::WriteCameraRollReport() {
+  if (m_cameraRollLines.empty()) return;
+  m_currentKind = ItemKind::CameraRoll;
+  const fs::path folder = m_root / OutputFolderName(ItemKind::CameraRoll);
+  const fs::path csv = folder / ("CameraRoll_" + m_stamp + ".csv");
+  int32_t rc = CreateFolders(folder);
+  if (rc == 0) rc = WriteWholeFile(csv, Utf8TextFileBytes(CameraRollCsvHeader() + m_cameraRollLines));
+  for (uint32_t i = 0; i < m_cameraRollListed; ++i) AddRow(csv, rc, false);
+  if (rc != 0 && m_cameraRollListed == 0) {
+    AddFailure(csv, "The camera roll's list could not be written: " + ResultText(rc));
+  }
+  // The same list as a page beside the copies it links.
+  const fs::path html = folder / ("CameraRoll_" + m_stamp + ".html");
+  const ReportTemplate& page = m_templates.cameraRoll;
+  rc = CreateFolders(folder);
+  if (rc == 0) rc = WriteWholeFile(html, page.head + m_cameraRollRows + page.tail);
+  if (rc != 0) AddFailure(html, "The camera roll's page could not be written: " + ResultText(rc));
 }
 
 int32_t RecoveryJob::CopyStored(const fs::path& source, const fs::path& target) {
@@ -425,6 +485,7 @@ void RecoveryJob::Finish() {
   if (m_messagesWritten) ExportTable(m_root / "Message" / "sms.csv", &IPhoneRecoveryParse::ExportMessagesCsv);
   FinishListReport(m_callRows, m_templates.callHistory, ItemKind::CallHistory);
   FinishListReport(m_noteRows, m_templates.notes, ItemKind::Notes);
+  WriteCameraRollReport();
   if (m_contactRows.items() > 0) {
     m_currentKind = ItemKind::Contacts;
     CreateFolders(m_contactRows.path().parent_path());

@@ -115,8 +115,17 @@ class RecoveryJob {
  private:
   struct ItemResult;
   void RunItems();
-  void CopyFile(const std::filesystem::path& folder, const std::string& name,
-                const std::filesystem::path& source);
+  // Copies a stored file into `folder` under `name` made unique: the copy's
+  // path, or empty when it failed (its row says why).
+  std::filesystem::path CopyFile(const std::filesystem::path& folder, const std::string& name,
+                                 const std::filesystem::path& source);
+  // A camera-roll item: its file dated with its capture date, the thumbnail
+  // of a purged picture under its own name, or for a picture the backup keeps
+  // nothing of, its line in the camera roll's list alone.
+  void CopyCameraRollItem(const MediaFileRecord& file);
+  // Writes the camera roll's report (CSV and page) of the pictures the photo library knows, when there were
+  // any.
+  void WriteCameraRollReport();
   // Copies a stored file to `target`: 0 or the failure, a partial copy removed.
   int32_t CopyStored(const std::filesystem::path& source, const std::filesystem::path& target);
   // A file a page shows, copied once per page into the page's "Attachments"
@@ -161,6 +170,11 @@ class RecoveryJob {
   std::string m_stamp;
   bool m_messagesWritten = false;
   ListReportFile m_contactRows, m_callRows, m_noteRows;
+  // The camera roll's CSV lines of this run (header excluded); empty when no picture had library facts.
+  std::string m_cameraRollLines;
+  std::string m_cameraRollRows;  // the same, as the page's rows
+  // The purged pictures of this run the backup keeps nothing of: their line in the list is their output.
+  uint32_t m_cameraRollListed = 0;
   // Per category (index: the kind's number), what was written and what failed.
   ItemKind m_currentKind = ItemKind::CameraRoll;
   std::array<uint32_t, kLastItemKind + 1> m_written{};

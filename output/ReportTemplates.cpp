@@ -65,6 +65,7 @@ int32_t LoadReportTemplates(const std::filesystem::path& folder, std::string_vie
       {"contacts.html", "iPhone's Contacts of ", &out.contacts},
       {"Sms.html", "iPhone's Messages of ", &out.sms},
       {"WhatsApp.html", "iPhone's WhatsApp Messages of ", &out.whatsApp},
+      {"CameraRoll.html", "iPhone's Camera Roll of ", &out.cameraRoll},
   };
   for (const auto& s : sources) {
     std::string text;

@@ -24,6 +24,7 @@ struct ReportTemplates {
   ReportTemplate contacts;     // "contacts.html"
   ReportTemplate sms;          // "Sms.html", head still holds "{|person|}"
   ReportTemplate whatsApp;     // "WhatsApp.html", head still holds "{|person|}"
+  ReportTemplate cameraRoll;   // "CameraRoll.html"
 };
 
 // Every occurrence of `from` replaced by `to`.
@@ -36,7 +37,7 @@ bool SplitTemplate(std::string_view text, std::string_view title, ReportTemplate
 // The head with every "{|person|}" replaced by "Name: " name ", Phone: " phone, escaped.
 std::string FillPersonLine(std::string_view head, std::string_view name, std::string_view phone);
 
-// Loads the five templates from `folder` (usually ProgramFolder()/"template"),
+// Loads the six templates from `folder` (usually ProgramFolder()/"template"),
 // titled with their prefix and the source name (the device or backup name).
 // 0, or the errno of a template that cannot be read, or kInvalid for one
 // without "{|content|}"; `failedFile` then names it.

@@ -39,14 +39,14 @@ void SelectForRecovery(const ScanResults& results, const AppFolderMap& appPhotos
     const bool wanted =
         request.categories.empty() ||
         std::find(request.categories.begin(), request.categories.end(), kind) != request.categories.end();
-    statistics.SetCategorySelected(kind, wanted && (!request.deletedOnly || IsRecordCategory(kind)));
+    statistics.SetCategorySelected(kind, wanted && (!request.deletedOnly || HasDeletedItems(kind)));
   }
   if (!request.deletedOnly) return;
   // The same filter the scan view offers: items without deleted records are
   // hidden, and conversations and chats are written with their deleted messages.
   for (int32_t k = kFirstItemKind; k <= kLastItemKind; ++k) {
     const auto kind = static_cast<ItemKind>(k);
-    if (IsRecordCategory(kind)) statistics.SetDeletedOnlyFilter(kind, true);
+    if (HasDeletedItems(kind)) statistics.SetDeletedOnlyFilter(kind, true);
   }
 }
 

@@ -22,6 +22,8 @@ inline constexpr std::string_view kWhatsAppShared =
     "7c7fba66680ef796b916b067077cc246adacf01d";  // AppDomainGroup-group.net.whatsapp.WhatsApp.shared-ChatStorage.sqlite
 inline constexpr std::string_view kWhatsAppDocuments =
     "1b6b187a1b60b9ae8b720c79e2c67f472bab09c0";  // AppDomain-net.whatsapp.WhatsApp-Documents/ChatStorage.sqlite
+inline constexpr std::string_view kPhotos =
+    "12b144c0bd44f2b3dffd9186d3f9c05b917cee25";  // CameraRollDomain-Media/PhotoData/Photos.sqlite
 
 // The logs of the databases above, in the same order.
 inline constexpr std::string_view kSmsLog = "cd47480f213dba9bc38ee792775d17e3f5a73a59";
@@ -32,5 +34,6 @@ inline constexpr std::string_view kCallHistoryLog = "c0339210e4f85752a4bedaaab45
 inline constexpr std::string_view kCallHistoryOldLog = "401c463426d21b3522ba5d773023bf8ed4f86506";
 inline constexpr std::string_view kWhatsAppSharedLog = "5c4d7de09390070f38417f9be6946bcc823e1b2f";
 inline constexpr std::string_view kWhatsAppDocumentsLog = "427c88c5b3d978fc92a8511781c10d884015cfbe";
+inline constexpr std::string_view kPhotosLog = "5be67ebea394dbff077ddf8bcc1e1f94b0d52dd7";
 
 }  // namespace fq::wellknown

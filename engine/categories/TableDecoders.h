@@ -13,6 +13,7 @@
 #include "engine/records/ContactRecord.h"
 #include "engine/records/MessageRecords.h"
 #include "engine/records/NoteRecord.h"
+#include "engine/records/PhotoAssetRecord.h"
 #include "engine/records/WhatsAppRecords.h"
 #include "engine/sqlite/SqliteFileReader.h"
 
@@ -54,5 +55,11 @@ int32_t DecodeWhatsAppMessageTable(SqliteFileReader& reader, std::vector<WhatsAp
 int32_t DecodeWhatsAppChatTable(SqliteFileReader& reader, std::vector<WhatsAppChatRecord>& out);
 int32_t DecodeWhatsAppMemberTable(SqliteFileReader& reader, std::vector<WhatsAppMemberRecord>& out);
 int32_t DecodeWhatsAppMediaTable(SqliteFileReader& reader, std::vector<WhatsAppMediaRecord>& out);
+// The photo library's assets: `table` is ZASSET (iOS 14 on) or ZGENERICASSET
+// (before); rows without a file name are left out.
+int32_t DecodePhotoAssetTable(SqliteFileReader& reader, const std::string& table,
+                              std::vector<PhotoAssetRecord>& out);
+// ZADDITIONALASSETATTRIBUTES: original names and sizes, by asset.
+int32_t DecodeAssetAttributesTable(SqliteFileReader& reader, std::vector<AssetAttributesRecord>& out);
 
 }  // namespace fq

@@ -152,4 +152,13 @@ int32_t WriteWholeFile(const std::filesystem::path& path, std::string_view bytes
   return file.close();
 }
 
+int32_t SetModifiedTime(const std::filesystem::path& path, int64_t unixSeconds) {
+  struct timespec times[2] = {};
+  times[0].tv_sec = static_cast<time_t>(unixSeconds);
+  times[1].tv_sec = static_cast<time_t>(unixSeconds);
+  // A link planted in place of the copy is dated itself, never what it points at.
+  if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  return 0;
+}
+
 }  // namespace fq

@@ -70,4 +70,8 @@ class File {
 // 0 or the first errno.
 int32_t WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
+// Sets the modification time of `path` (its access time too) to `unixSeconds`:
+// 0 or the errno. A link is dated itself, not followed.
+int32_t SetModifiedTime(const std::filesystem::path& path, int64_t unixSeconds);
+
 }  // namespace fq

@@ -16,6 +16,7 @@
 #include "engine/media/FileCopy.h"
 #include "engine/platform/Folders.h"
 #include "engine/platform/ProgramFolder.h"
+#include "engine/session/CameraRollLibrary.h"
 #include "engine/session/CleanUp.h"
 #include "engine/session/SkippedFilesOf.h"
 
@@ -256,7 +257,10 @@ int32_t BackupStore::ScanPhotos(std::vector<MediaFileRecord>& cameraRoll,
   // The camera roll's probing is mostly waiting on the file system: the
   // record databases are read beside it.
   if (m_readAhead) m_databasesAhead.Start(Databases());
-  return Ended(fq::ScanPhotos(ManifestScan(), cameraRoll, photoStream));
+  const ManifestScanContext context = ManifestScan();
+  const int32_t result = fq::ScanPhotos(context, cameraRoll, photoStream);
+  if (result == kOk) m_status[ScanCategory::CameraRoll] = MarkCameraRoll(context, cameraRoll);
+  return Ended(result);
 }
 
 int32_t BackupStore::ScanMessages(ConversationMap& conversations) {

@@ -15,6 +15,7 @@
 #include "engine/media/FileCopy.h"
 #include "engine/media/ManifestScans.h"
 #include "engine/platform/Folders.h"
+#include "engine/session/CameraRollLibrary.h"
 #include "engine/session/CleanUp.h"
 #include "engine/session/SkippedFilesOf.h"
 
@@ -198,8 +199,11 @@ std::vector<SkippedFile> CDeviceRecovery::SkippedFiles(ScanCategory category) co
 
 int32_t CDeviceRecovery::ScanPhotos(std::vector<MediaFileRecord>& cameraRoll,
                                     std::vector<MediaFileRecord>& photoStream) {
-  return WithFreshManifest(
-      [&](const ManifestScanContext& c) { return fq::ScanPhotos(c, cameraRoll, photoStream); });
+  return WithFreshManifest([&](const ManifestScanContext& c) {
+    const int32_t result = fq::ScanPhotos(c, cameraRoll, photoStream);
+    if (result == kOk) m_status[ScanCategory::CameraRoll] = MarkCameraRoll(c, cameraRoll);
+    return result;
+  });
 }
 
 int32_t CDeviceRecovery::ScanMessageAttachments(std::vector<AttachmentFileRecord>& files) {

@@ -26,7 +26,8 @@ LiveDeletedCount CountCategory(const ScanResults& results, const AppFileSplit& a
   LiveDeletedCount count;
   switch (category) {
     case ScanCategory::CameraRoll:
-      count.live = results.cameraRoll.size();
+      // Pictures in Recently Deleted and purged ones the photo library remembers.
+      CountRecords(results.cameraRoll, count);
       break;
     case ScanCategory::PhotoStream:
       count.live = results.photoStream.size();

@@ -14,6 +14,9 @@ std::string_view IdentityColumnOf(std::string_view tableName) {
       {"ZWAMESSAGE", "ZSTANZAID"},
       {"ZCALLRECORD", "ZUNIQUE_ID"},
       {"ZNOTE", "ZGUID"},
+      // A photo's row is rewritten when it is edited, favoured or moved to Recently Deleted.
+      {"ZASSET", "ZUUID"},
+      {"ZGENERICASSET", "ZUUID"},
   };
   for (const Identity& identity : kIdentities) {
     if (CompareNoCase(identity.table, tableName) == 0) return identity.column;

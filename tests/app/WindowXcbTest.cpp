@@ -14,6 +14,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
@@ -27,6 +28,7 @@
 
 #include "GuiFixtures.h"
 #include "XcbPictures.h"
+#include "app/CFileListCtrl.h"
 #include "app/CFileTreeCtrl.h"
 #include "app/CIosDeviceVrtWnd.h"
 #include "app/CItunesBackupVrtWnd.h"
@@ -319,6 +321,58 @@ TEST_F(XcbWindow, ScanPageScanningPausedResultsFiltered) {
 }
 
 // The shadow is painted only while a compositing manager owns _NET_WM_CM_S0.
+// The camera roll of a phone whose photo library was read: dates, original
+// names and deletions in the list, then the deleted pictures alone.
+TEST_F(XcbWindow, CameraRollMarkedByThePhotoLibrary) {
+  std::string error;
+  ASSERT_TRUE(builder::WriteDemoBackup(root() / "demo", builder::ManifestFormat::Db, &error,
+                                       builder::PhoneSystem::Ios14))
+      << error;
+  LanguageStore texts(FERNQUILL_BIN_DIR, (m_folder / "user.ini").string());
+  ModalDialogs dialogs(texts);
+  WorkFolders work(m_folder / "data");
+  BackupStore store(work, root());
+  std::vector<BackupInfo> backups;
+  store.ListBackups(backups);
+  ASSERT_EQ(backups.size(), 1u);
+  CMainWnd main(texts, dialogs, store);
+  CScanVrtWnd& page = main.scanPage();
+  page.setRecoveryMaker(
+      [&store](int source) { return CreateRecovery(source, store, store.workFolders(), nullptr); });
+  main.move(40, 40);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  page.setBackup(backups[0]);
+  main.postEvent(kMsgStartScan, 1);
+  QCoreApplication::sendPostedEvents(&main);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page.scanEnded() && page.session().finished(); }, 120000));
+  QTest::qWait(200);
+  auto* tree = main.findChild<QTreeView*>("NodeTree");
+  tree->setCurrentIndex(page.treeModel().indexOf(ScanCategory::CameraRoll));
+  QTest::qWait(100);
+  const CFileListCtrl& list = page.listModel();
+  ASSERT_TRUE(list.showsPhotoLibrary());
+  ASSERT_EQ(list.rowCount(), 9);
+  QStringList statuses;
+  for (int row = 0; row < list.rowCount(); ++row)
+    statuses << list.data(list.index(row, 3), Qt::DisplayRole).toString();
+  // The dates are local time: only their presence is checked here.
+  EXPECT_EQ(statuses.filter(QRegularExpression(QStringLiteral("^Deleted on 2023-07-1"))).size(), 1)
+      << statuses.join('|').toStdString();
+  EXPECT_TRUE(statuses.contains(QStringLiteral("Hidden")));
+  EXPECT_TRUE(statuses.contains(QStringLiteral("Not in the backup, deleted")));
+  expectTextsFit(main);
+  savePicture(main, QStringLiteral("scan-camera-roll"));
+  QTest::mouseClick(main.findChild<QCheckBox*>("OptOnOffFilter"), Qt::LeftButton);
+  ASSERT_TRUE(main.findChild<QCheckBox*>("OptOnOffFilter")->isChecked());
+  QTest::qWait(100);
+  EXPECT_EQ(list.rowCount(), 4);  // one in Recently Deleted, three purged
+  EXPECT_EQ(page.treeModel().data(page.treeModel().indexOf(ScanCategory::CameraRoll),
+                                  CFileTreeCtrl::kFilterStateRole),
+            QVariant(QStringLiteral("D")));
+  savePicture(main, QStringLiteral("scan-camera-roll-deleted"));
+}
+
 TEST(XcbShadow, CompositorIsSeenByItsSelectionOwner) {
   EXPECT_FALSE(CWndShadow::Composited());
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();

@@ -48,6 +48,8 @@ TEST(FileIdOf, IsTheSha1OfTheKeyInLowercaseHex) {
       {"AppDomainGroup-group.net.whatsapp.WhatsApp.shared-ChatStorage.sqlite-wal",
        wellknown::kWhatsAppSharedLog},
       {"AppDomain-net.whatsapp.WhatsApp-Documents/ChatStorage.sqlite-wal", wellknown::kWhatsAppDocumentsLog},
+      {"CameraRollDomain-Media/PhotoData/Photos.sqlite", wellknown::kPhotos},
+      {"CameraRollDomain-Media/PhotoData/Photos.sqlite-wal", wellknown::kPhotosLog},
       {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
       {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
       // A key is hashed as its bytes: embedded NULs count.

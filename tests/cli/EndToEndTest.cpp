@@ -3,6 +3,7 @@
 // records, a wrong password is refused, and a recovery writes every category.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -291,6 +292,45 @@ TEST_P(EndToEnd, PagesLinkTheFilesTheirMessagesCarry) {
 
 // Stored files a category leaves out are counted beside it and listed, with
 // why, by --verbose and in the JSON; folders are never among them.
+// A phone of iOS 14 with its photo library: the picture in Recently Deleted
+// and the purged ones are deleted items with their dates; recover writes
+// them (a thumbnail under its own name) and lists the one that is gone, with
+// no failure; --deleted-only keeps them alone.
+TEST_P(EndToEnd, TheCameraRollFollowsThePhotoLibrary) {
+  const fs::path plain = scratch / "plain";
+  std::string error;
+  ASSERT_TRUE(builder::WriteDemoBackup(plain, GetParam(), &error, builder::PhoneSystem::Ios14)) << error;
+  const auto json = RunCli(scratch.path(), "scan '" + plain.string() + "' --json -q");
+  ASSERT_EQ(json.status, 0) << json.err;
+  const Json report = Json::parse(json.out);
+  EXPECT_EQ(report["status"]["Camera Roll"]["state"], "read");
+  std::set<std::string> deleted;
+  for (const auto& item : report["categories"]["Camera Roll"]) {
+    ASSERT_TRUE(item.contains("date")) << item;
+    EXPECT_FALSE(item["date"].get<std::string>().empty()) << item;
+    if (item["deleted"] == 1) deleted.insert(item["name"].get<std::string>());
+  }
+  EXPECT_EQ(deleted,
+            (std::set<std::string>{"IMG_0002.JPG", "IMG_0007.JPG", "IMG_0008.HEIC", "IMG_0009.MOV"}));
+
+  const fs::path out = scratch / "deleted";
+  const auto recover = RunCli(scratch.path(), "recover '" + plain.string() + "' --out '" + out.string() +
+                                                  "' --category 'camera roll' --deleted-only -q");
+  ASSERT_EQ(recover.status, 0) << recover.out << recover.err;
+  std::set<std::string> written;
+  for (const auto& entry : fs::directory_iterator(OnlyRunFolder(out) / "Camera Roll")) {
+    written.insert(entry.path().filename().string());
+  }
+  ASSERT_EQ(written.size(), 4u);
+  EXPECT_TRUE(written.count("IMG_0002.JPG"));
+  EXPECT_TRUE(written.count("IMG_0007-thumbnail.jpg"));
+  for (const char* extension : {".csv", ".html"}) {
+    EXPECT_TRUE(std::any_of(written.begin(), written.end(), [&](const std::string& name) {
+      return name.starts_with("CameraRoll_") && name.ends_with(extension);
+    })) << extension;
+  }
+}
+
 TEST_P(EndToEnd, FilesACategoryLeavesOutAreCountedAndListed) {
   const fs::path plain = scratch / "plain";
   std::string error;

@@ -71,6 +71,33 @@ ScanResults SampleResults() {
   return r;
 }
 
+// A picture the photo library knows carries its facts; one it does not
+// keeps the three fields of every stored file, so a backup without a
+// library reports exactly as before.
+TEST(ScanJson, CameraRollFactsFollowOnlyPicturesTheLibraryKnows) {
+  ScanResults results;
+  MediaFileRecord purged{0, "IMG_0008.HEIC", ""};
+  purged.deleted = 1;
+  purged.library = PhotoLibraryFacts{.date = "2023-06-08 09:30:00",
+                                     .dateUnix = 1686216600,
+                                     .trashDate = "2023-07-01 09:30:00",
+                                     .originalName = "night.heic",
+                                     .kind = 0,
+                                     .hidden = true,
+                                     .favorite = false,
+                                     .contentMissing = true,
+                                     .thumbnail = false,
+                                     .originalSize = 1843200};
+  results.cameraRoll = {purged, {5, "IMG_0099.JPG", "/b/99"}};
+  const Json c = WriteReport("/backup", {}, results).json["categories"]["Camera Roll"];
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_EQ(c[0], Json::parse(R"({"name": "IMG_0008.HEIC", "size": 0, "path": "", "deleted": 1,
+      "date": "2023-06-08 09:30:00", "trash_date": "2023-07-01 09:30:00", "original_name": "night.heic",
+      "kind": "photo", "hidden": 1, "favorite": 0, "content_in_backup": 0, "thumbnail": 0,
+      "original_size": 1843200})"));
+  EXPECT_EQ(KeysOf(c[1]), (std::vector<std::string>{"name", "size", "path"}));
+}
+
 TEST(ScanJson, HasTheAgreedShapeOfEveryCategory) {
   const ScanResults results = SampleResults();
   const Json report = WriteReport("/backup", {{1032, 0}, {1034, 0}}, results).json;

@@ -136,7 +136,7 @@ TEST(ReportTemplates, PlaceholdersAreReplacedWhereTheyBelong) {
   const std::string list =
       "<title>{|title|}</title><h1>{|title|}</h1><p>{|person|}</p>{|content|}<i>{|title|}</i>";
   const std::string chat = "<title>{|title|}</title><p>{|person|}</p><p>{|person|}</p>{|content|}end";
-  for (const char* name : {"CallHistory.html", "Notes.html", "contacts.html"})
+  for (const char* name : {"CallHistory.html", "Notes.html", "contacts.html", "CameraRoll.html"})
     WriteBytes(dir.path() / name, list);
   for (const char* name : {"Sms.html", "WhatsApp.html"}) WriteBytes(dir.path() / name, chat);
 
@@ -149,6 +149,7 @@ TEST(ReportTemplates, PlaceholdersAreReplacedWhereTheyBelong) {
   EXPECT_NE(t.callHistory.head.find("iPhone&#39;s Call History of "), std::string::npos);
   EXPECT_NE(t.notes.head.find("iPhone&#39;s Notes of "), std::string::npos);
   EXPECT_NE(t.whatsApp.head.find("iPhone&#39;s WhatsApp Messages of "), std::string::npos);
+  EXPECT_NE(t.cameraRoll.head.find("iPhone&#39;s Camera Roll of "), std::string::npos);
   EXPECT_EQ(FillPersonLine(t.sms.head, "Ann & Co", "+1"),
             "<title>iPhone&#39;s Messages of Ann&#39;s &lt;iPhone&gt;</title>"
             "<p>Name: Ann &amp; Co, Phone: +1</p><p>Name: Ann &amp; Co, Phone: +1</p>");

@@ -8,6 +8,7 @@
 
 #include "engine/ResultCodes.h"
 #include "engine/backup/FileId.h"
+#include "output/CameraRollReport.h"
 #include "output/RecoveryJob.h"
 #include "output/RecoverySummary.h"
 #include "output/ReportTemplates.h"
@@ -633,6 +634,116 @@ TEST(RecoverySummary, ProgressLineFitsOneTerminalLine) {
   EXPECT_EQ(line.rfind("\r[ 45%] 3 of 12 done, 0 failed: ...", 0), 0u) << line;
   EXPECT_TRUE(line.ends_with("/IMG_0001.JPG"));
   EXPECT_LE(line.size(), 101u);
+}
+
+}  // namespace
+}  // namespace fq
+
+namespace fq {
+namespace {
+
+// The camera roll as the photo library marks it: a copy keeps the capture
+// date; a purged picture is copied as its thumbnail, named so, or named as
+// gone; "deleted only" takes the deleted pictures alone.
+TEST_F(RecoveryJobTest, CameraRollItemsFollowThePhotoLibrary) {
+  const auto known = [](MediaFileRecord file, int32_t deleted, int64_t dateUnix, bool missing,
+                        bool thumbnail) {
+    file.deleted = deleted;
+    file.library = PhotoLibraryFacts{};
+    file.library->dateUnix = dateUnix;
+    file.library->contentMissing = missing;
+    file.library->thumbnail = thumbnail;
+    return file;
+  };
+  constexpr int64_t kCaptured = 1685611800;  // 2023-06-01 09:30:00 UTC
+  results.cameraRoll = {known(Media("IMG_0001.JPG", "c1", 10), 0, kCaptured, false, false),
+                        known(Media("IMG_0002.JPG", "c2", 10), 1, kCaptured + 86400, false, false),
+                        known(Media("IMG_0007.JPG", "t7", 30), 1, 0, true, true),
+                        known(MediaFileRecord{0, "IMG_0008.HEIC", {}}, 1, 0, true, false),
+                        Media("IMG_0099.JPG", "c9", 10)};  // unknown to the library
+
+  struct Case {
+    bool deletedOnly;
+    std::vector<std::string> copies;
+  };
+  const Case cases[] = {
+      {false,
+       {"CameraRoll_20260102030405.csv", "CameraRoll_20260102030405.html", "IMG_0001.JPG", "IMG_0002.JPG",
+        "IMG_0007-thumbnail.jpg", "IMG_0099.JPG"}},
+      {true,
+       {"CameraRoll_20260102030405.csv", "CameraRoll_20260102030405.html", "IMG_0002.JPG",
+        "IMG_0007-thumbnail.jpg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deletedOnly);
+    fs::remove_all(root);
+    fs::create_directories(root);
+    request.deletedOnly = c.deletedOnly;
+    const auto job = Recover();
+    std::vector<std::string> copies;
+    for (const auto& e : fs::directory_iterator(root / "Camera Roll"))
+      copies.push_back(e.path().filename().string());
+    std::sort(copies.begin(), copies.end());
+    EXPECT_EQ(copies, c.copies);
+    // The purged picture without a thumbnail is written as its line of the list: no failure.
+    const auto rows = job->Rows();
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                            [](const RecoveryRow& r) {
+                              return r.path.filename() == "CameraRoll_20260102030405.csv" && r.success;
+                            }),
+              1);
+    EXPECT_EQ(job->Progress().failed, 0u);
+    EXPECT_EQ(job->Progress().otherFailures, 0u);
+    EXPECT_EQ(job->Progress().processed, job->Progress().total);
+    EXPECT_EQ(ReadBytes(root / "Camera Roll" / "IMG_0007-thumbnail.jpg"),
+              ReadBytes(results.cameraRoll[2].path));
+    const auto mtime = [](const fs::path& p) {
+      return std::chrono::duration_cast<std::chrono::seconds>(
+                 std::chrono::file_clock::to_sys(fs::last_write_time(p)).time_since_epoch())
+          .count();
+    };
+    EXPECT_EQ(mtime(root / "Camera Roll" / "IMG_0002.JPG"), kCaptured + 86400);
+    if (!c.deletedOnly) {
+      EXPECT_EQ(mtime(root / "Camera Roll" / "IMG_0001.JPG"), kCaptured);
+    }
+    // The list names every picture the library knows, the one that is gone too.
+    const std::string csv = ReadBytes(root / "Camera Roll" / "CameraRoll_20260102030405.csv");
+    EXPECT_NE(csv.find("File Name,Original Name,Kind,Date,Status,Deleted On,Original Size,Copy\r\n"),
+              std::string::npos);
+    EXPECT_NE(csv.find("IMG_0008.HEIC,,Photo,,Not in the backup,,,\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("IMG_0007.JPG,,Photo,,Thumbnail only,,,IMG_0007-thumbnail.jpg\r\n"), std::string::npos)
+        << csv;
+    EXPECT_EQ(csv.find("IMG_0099"), std::string::npos);
+    // The page lists the same, deleted rows orange, each copy linked beside it.
+    const std::string page = ReadBytes(root / "Camera Roll" / "CameraRoll_20260102030405.html");
+    EXPECT_NE(page.find("<tr class=\"del_row\"><td>IMG_0008.HEIC</td>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<a href=\"IMG_0007-thumbnail.jpg\">IMG_0007-thumbnail.jpg</a>"), std::string::npos);
+    ExpectEveryPageParses();
+  }
+}
+
+}  // namespace
+}  // namespace fq
+
+namespace fq {
+namespace {
+
+TEST(CameraRollCsv, OneQuotedLinePerPictureWithWhatTheLibrarySays) {
+  MediaFileRecord trashed{10, "IMG_0002.JPG", "/b/2"};
+  trashed.deleted = 1;
+  trashed.library = PhotoLibraryFacts{.date = "2023-06-02 09:30:00",
+                                      .trashDate = "2023-07-11 09:30:00",
+                                      .originalName = "dinner, with \"friends\".jpg",
+                                      .kind = 1,
+                                      .originalSize = 5120};
+  EXPECT_EQ(CameraRollCsvLine(trashed, "IMG_0002.JPG"),
+            "IMG_0002.JPG,\"dinner, with \"\"friends\"\".jpg\",Video,2023-06-02 09:30:00,Deleted,"
+            "2023-07-11 09:30:00,5120,IMG_0002.JPG\n");
+  MediaFileRecord hidden{10, "IMG_0003.PNG", "/b/3"};
+  hidden.library = PhotoLibraryFacts{.hidden = true};
+  EXPECT_EQ(CameraRollStatusText(hidden), "Hidden");
+  hidden.library->hidden = false;
+  EXPECT_EQ(CameraRollStatusText(hidden), "Normal");
 }
 
 }  // namespace

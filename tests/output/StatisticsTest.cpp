@@ -141,7 +141,8 @@ TEST(CStatisticsObj, RecoveryItemsFollowTreeAndListOrder) {
 
 TEST(Selection, CategoriesAndDeletedOnly) {
   ScanResults r;
-  r.cameraRoll = Media({1});
+  r.cameraRoll = Media({1, 2});
+  r.cameraRoll[1].deleted = 1;  // in Recently Deleted
   r.contacts = Contacts({0, 1});
   r.calls = {CallRecord{.deleted = 1, .number = "1"}, CallRecord{.number = "2"}};
   r.conversations[1].push_back(MessageRecord{.handleRowId = 1, .text = "x"});
@@ -163,22 +164,24 @@ TEST(Selection, CategoriesAndDeletedOnly) {
 
   CStatisticsObj stats;
   SelectForRecovery(r, none, none, {}, stats);
-  EXPECT_EQ(stats.RecoveryItems().size(), 9u);
-  EXPECT_EQ(stats.Root().selected, 9u);
+  EXPECT_EQ(stats.RecoveryItems().size(), 10u);
+  EXPECT_EQ(stats.Root().selected, 10u);
   EXPECT_EQ(stats.Find(&r.whatsAppChats[8].front())->deleted, 1);
   EXPECT_EQ(stats.Find(&r.whatsAppChats[9].front())->deleted, 0);
 
   SelectForRecovery(r, none, none, {kinds, false}, stats);
-  EXPECT_EQ(stats.RecoveryItems().size(), 3u);
+  EXPECT_EQ(stats.RecoveryItems().size(), 4u);
 
   SelectForRecovery(r, none, none, {{}, true}, stats);
   std::set<const void*> items;
   for (const auto* e : stats.RecoveryItems()) items.insert(e->record);
+  // The camera roll's deleted pictures come along; its live ones, and every other file category, do not.
   EXPECT_EQ(items, (std::set<const void*>{&r.conversations[2].front(), &r.contacts[1], &r.calls[0],
-                                          &r.whatsAppChats[8].front()}));
-  EXPECT_EQ(stats.SelectedVisibleCount(), 4u);
+                                          &r.whatsAppChats[8].front(), &r.cameraRoll[1]}));
+  EXPECT_EQ(stats.SelectedVisibleCount(), 5u);
   EXPECT_TRUE(stats.DeletedOnlyFilter(ItemKind::Messages));
-  EXPECT_FALSE(stats.DeletedOnlyFilter(ItemKind::CameraRoll));
+  EXPECT_TRUE(stats.DeletedOnlyFilter(ItemKind::CameraRoll));
+  EXPECT_FALSE(stats.DeletedOnlyFilter(ItemKind::PhotoStream));
 }
 
 }  // namespace

@@ -130,6 +130,23 @@ TEST_F(FoldersTest, OutputFilesAndCopiesRefuseLinksAndTheSource) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}), "one two");
 }
 
+TEST_F(FoldersTest, SetsAModificationTimeWithoutFollowingLinks) {
+  const auto seconds = [](const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(lstat(p.c_str(), &st), 0);
+    return static_cast<int64_t>(st.st_mtime);
+  };
+  write(m_root / "copy", "x");
+  EXPECT_EQ(SetModifiedTime(m_root / "copy", 1685611800), 0);
+  EXPECT_EQ(seconds(m_root / "copy"), 1685611800);
+  write(m_root / "victim", "keep my date");
+  const int64_t before = seconds(m_root / "victim");
+  fs::create_symlink(m_root / "victim", m_root / "link");
+  EXPECT_EQ(SetModifiedTime(m_root / "link", 1000), 0);
+  EXPECT_EQ(seconds(m_root / "victim"), before);
+  EXPECT_EQ(SetModifiedTime(m_root / "absent", 1000), ENOENT);
+}
+
 TEST(RoamingAppDataFolder, FollowsXdgDataHome) {
   const char* savedXdg = getenv("XDG_DATA_HOME");
   const std::string saved = savedXdg ? savedXdg : "";

@@ -1,6 +1,7 @@
 #include "tools/backupbuilder/DemoBackup.h"
 
 #include "tools/backupbuilder/MediaSamples.h"
+#include "tools/backupbuilder/PhotoLibraryDatabase.h"
 
 namespace fq::builder {
 namespace {
@@ -116,6 +117,8 @@ BackupBuilder DemoBackup(ManifestFormat format, const DemoOptions& options) {
   AddApplicationFiles(b);
   AddWhatsAppMedia(b);
   AddDatabases(b, options);
+  // Only a phone of a given system gets a photo library: the demo's own camera roll stays as it was.
+  if (options.system) AddDemoPhotoLibrary(b, *options.system);
   return b;
 }
 

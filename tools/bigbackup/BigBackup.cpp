@@ -7,6 +7,7 @@
 #include "tools/backupbuilder/MediaSamples.h"
 #include "tools/backupbuilder/NoteStoreDatabase.h"
 #include "tools/backupbuilder/PhoneDatabases.h"
+#include "tools/backupbuilder/PhotoLibraryDatabase.h"
 #include "tools/backupbuilder/RealPhoneLayouts.h"
 #include "tools/decrypt/EncryptedBackupWriter.h"
 
@@ -226,6 +227,48 @@ SqliteRecipe whatsAppDatabase(const BigBackupScale& scale) {
   return r;
 }
 
+// The photo library of a system that keeps one: an asset for every camera-roll
+// picture (every twentieth in Recently Deleted, every fifth hidden), and a
+// twentieth more purged, their rows left in free space.
+bool AddPhotoLibrary(BackupBuilder& b, const BigBackupScale& scale, std::string* error) {
+  if (!PhotoLibraryTablesOf(*scale.system)) return true;
+  PhotoLibraryContent content;
+  content.live.reserve(static_cast<size_t>(scale.photos()));
+  for (int64_t i = 0; i < scale.photos(); ++i) {
+    PhotoAssetRow row;
+    row.pk = i + 1;
+    char folder[32];
+    std::snprintf(folder, sizeof folder, "DCIM/%lldAPPLE", static_cast<long long>(100 + i / 1000));
+    row.directory = folder;
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%04lld.%s", static_cast<long long>(i % 10000),
+                  i % 10 == 9 ? "MOV" : "JPG");
+    row.fileName = name;
+    row.kind = i % 10 == 9 ? 1 : 0;
+    row.created = 600000000.0 + static_cast<double>(i) * 3600.0;
+    row.trashed = i % 20 == 7;
+    if (row.trashed) row.trashedDate = row.created + 86400.0;
+    row.hidden = i % 5 == 3;
+    row.originalName = row.fileName;
+    row.originalSize = 2048;
+    content.live.push_back(std::move(row));
+  }
+  for (int64_t p = 0; p < scale.photos() / 20; ++p) {
+    PhotoAssetRow row;
+    row.pk = scale.photos() + p + 1;
+    row.directory = "DCIM/999APPLE";
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%05lld.JPG", static_cast<long long>(p));
+    row.fileName = name;
+    row.created = 590000000.0 + static_cast<double>(p) * 3600.0;
+    row.originalSize = 3000000;
+    content.purged.push_back(std::move(row));
+  }
+  const auto recipe = PhotoLibraryRecipe(*scale.system, content);
+  b.addDirectory(kCameraRoll, "Media/PhotoData");
+  return recipe && b.addDatabase(kCameraRoll, "Media/PhotoData/Photos.sqlite", *recipe, error);
+}
+
 }  // namespace
 
 bool BuildBigBackup(const BigBackupScale& scale, BackupBuilder& b, std::string* error) {
@@ -262,6 +305,7 @@ bool BuildBigBackup(const BigBackupScale& scale, BackupBuilder& b, std::string* 
       b.addFile(kCameraRoll, name, JpegImage(JpegHeader::Exif, 64, 48, 2048, seed));
     }
   }
+  if (scale.system && !AddPhotoLibrary(b, scale, error)) return false;
   if (scale.system && IsFirstEra(*scale.system)) {
     b.addDirectory(kMedia, "Library/SMS/Parts");
     for (int64_t a = 1; a <= attachments; ++a) {

@@ -2,7 +2,8 @@
 // A heavy user's phone as a backup, scaled by its message count: at 200,000
 // messages it holds 20,000 calls, 5,000 contacts, 50,000 photos and a
 // manifest of about 150,000 entries. A fifth of every table's rows are
-// deleted, so their bytes lie in free space for the carver.
+// deleted, so their bytes lie in free space for the carver. A system that
+// keeps a photo library gets one with an asset per picture.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
