@@ -202,8 +202,8 @@ int32_t ScanSession::RunCategorySteps() {
 
 void ScanSession::RecordStatus() {
   for (const ScanCategory category :
-       {ScanCategory::Messages, ScanCategory::Contacts, ScanCategory::CallHistory, ScanCategory::Notes,
-        ScanCategory::WhatsApp}) {
+       {ScanCategory::CameraRoll, ScanCategory::Messages, ScanCategory::Contacts, ScanCategory::CallHistory,
+        ScanCategory::Notes, ScanCategory::WhatsApp}) {
     CategoryStatus status = m_recovery->DatabaseStatus(category);
     // A database read whole is listed only with a note on what it held.
     if (status.state == CategoryState::Read && status.reason.empty()) {

@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Systems, CameraRollLibraryScanTest,
                          ::testing::Values(PhoneSystem::Ios13, PhoneSystem::Ios14, PhoneSystem::Ios17));
 
 // Without a library the list is the walk's alone, every file live and
-// undated; a library that cannot be read says so in the category's status.
+// undated; the category's status says the library is missing or could not
+// be read.
 TEST_F(CameraRollScanTest, WithoutALibraryTheListIsTheFilesAlone) {
   struct Case {
     const char* what;
@@ -137,9 +138,8 @@ TEST_F(CameraRollScanTest, WithoutALibraryTheListIsTheFilesAlone) {
       EXPECT_FALSE(byName[name]->library);
     }
     EXPECT_EQ(status.state, c.state);
-    if (c.state != CategoryState::Read) {
-      EXPECT_NE(status.reason.find("Photos.sqlite"), std::string::npos);
-    }
+    // Read or not, the status says the files come without the library's dates and deletions.
+    EXPECT_NE(status.reason.find("Photos.sqlite"), std::string::npos) << status.reason;
   }
 }
 
