@@ -253,13 +253,6 @@ fs::path RecoveryJob::CopyFile(const fs::path& folder, const std::string& name, 
   return code == 0 ? target : fs::path();
 }
 
-namespace {
-
-constexpr const char* kPurgedStatus =
-    "Not in the backup: the photo library remembers it, the picture is gone";
-
-}  // namespace
-
 void RecoveryJob::CopyCameraRollItem(const MediaFileRecord& file) {
   const fs::path folder = m_root / OutputFolderName(ItemKind::CameraRoll);
   if (!file.library) {
